@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#include "envelope.h"
+
+#include <QtCore/qmap.h>
+#include <QtCore/qstring.h>
+
+namespace {
+
+// Stored texts and peers depend on these exact names. They are built from
+// their UTF-8 text at load, in this order, so that each owns its character
+// data for as long as the library is loaded; unloading destroys them in the
+// reverse order.
+const QString singleValueBoolKey("B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool");
+const QString singleValueStringKey("FAEBAE54-DBE8-4243-99AC-31559D0567D0_SingleValue_String");
+const QString singleValueNumberKey("359F4C55-4C34-44E7-90A3-BA6F3E046B4A_SingleValue_Number");
+
+const QString *keyForType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Bool:
+        return &singleValueBoolKey;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return &singleValueNumberKey;
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return &singleValueStringKey;
+    default:
+        // float, short, long, char and QChar stay unwrapped on purpose: the
+        // format has only ever carried these eight types.
+        return nullptr;
+    }
+}
+
+} // namespace
+
+namespace TolvanePrivate {
+
+QVariant wrapSingleValue(const QVariant &value)
+{
+    const QString *key = keyForType(value.typeId());
+    if (!key)
+        return value;
+    QVariantMap envelope;
+    envelope.insert(*key, value);
+    return QVariant(envelope);
+}
+
+QVariant unwrapSingleValue(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QVariantMap)
+        return value;
+    // Read the map in place: toMap() or a non-const lookup would share or
+    // detach the parsed tree for nothing.
+    const auto &map = *static_cast<const QVariantMap *>(value.constData());
+    if (map.size() != 1)
+        return value;
+    // With a single entry, comparing its name against each key finds exactly
+    // what a lookup of each key would. Case and white space count.
+    const auto entry = map.constBegin();
+    if (entry.key() == singleValueBoolKey)
+        return QVariant(entry.value().toBool());
+    if (entry.key() == singleValueStringKey)
+        return QVariant(entry.value().toString());
+    if (entry.key() == singleValueNumberKey)
+        return QVariant(entry.value().toDouble(nullptr));
+    return value;
+}
+
+} // namespace TolvanePrivate

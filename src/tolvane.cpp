@@ -1,0 +1,272 @@
+// SPDX-License-Identifier: MIT
+#include "tolvane.h"
+
+#include "envelope.h"
+
+#include <QtCore/qbytearray.h>
+#include <QtCore/qcborarray.h>
+#include <QtCore/qcbormap.h>
+#include <QtCore/qcborvalue.h>
+#include <QtCore/qhash.h>
+#include <QtCore/qjsonarray.h>
+#include <QtCore/qjsondocument.h>
+#include <QtCore/qjsonobject.h>
+#include <QtCore/qjsonvalue.h>
+#include <QtCore/qmap.h>
+#include <QtCore/qnumeric.h>
+#include <QtCore/qstring.h>
+#include <QtCore/qvariant.h>
+
+#include <cstring>
+#include <utility>
+
+using namespace TolvanePrivate;
+
+namespace {
+
+// Qt's parser refuses text nested deeper than this (QJsonParseError::DeepNesting),
+// counting every array and object. Qt's writer has no limit and recurses once
+// per level, so deeper values would either exhaust the stack or produce text
+// that can never be read back.
+constexpr int maximumNesting = 1024;
+
+// Each check follows exactly the containers that QJsonDocument::fromVariant
+// descends into, stops as soon as the budget is spent, and allocates nothing:
+// containers are read in place or through shared copies.
+bool fitsNesting(const QVariant &value, int levelsLeft);
+bool fitsNesting(const QCborValue &value, int levelsLeft);
+
+bool fitsNesting(const QJsonArray &array, int levelsLeft);
+bool fitsNesting(const QJsonObject &object, int levelsLeft);
+
+bool fitsNesting(const QJsonValue &value, int levelsLeft)
+{
+    if (value.isArray())
+        return fitsNesting(value.toArray(), levelsLeft);
+    if (value.isObject())
+        return fitsNesting(value.toObject(), levelsLeft);
+    return true;
+}
+
+bool fitsNesting(const QJsonArray &array, int levelsLeft)
+{
+    if (levelsLeft == 0)
+        return false;
+    for (const QJsonValue element : array) {
+        if (!fitsNesting(element, levelsLeft - 1))
+            return false;
+    }
+    return true;
+}
+
+bool fitsNesting(const QJsonObject &object, int levelsLeft)
+{
+    if (levelsLeft == 0)
+        return false;
+    for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it) {
+        if (!fitsNesting(it.value(), levelsLeft - 1))
+            return false;
+    }
+    return true;
+}
+
+bool fitsNesting(const QCborArray &array, int levelsLeft)
+{
+    if (levelsLeft == 0)
+        return false;
+    for (const QCborValue element : array) {
+        if (!fitsNesting(element, levelsLeft - 1))
+            return false;
+    }
+    return true;
+}
+
+bool fitsNesting(const QCborMap &map, int levelsLeft)
+{
+    if (levelsLeft == 0)
+        return false;
+    // Qt writes a container used as a CBOR key as JSON text of its own, with
+    // the same recursion, so keys count like values.
+    for (auto it = map.constBegin(), end = map.constEnd(); it != end; ++it) {
+        if (!fitsNesting(it.key(), levelsLeft - 1) || !fitsNesting(it.value(), levelsLeft - 1))
+            return false;
+    }
+    return true;
+}
+
+bool fitsNesting(const QCborValue &value, int levelsLeft)
+{
+    if (value.isArray())
+        return fitsNesting(value.toArray(), levelsLeft);
+    if (value.isMap())
+        return fitsNesting(value.toMap(), levelsLeft);
+    // A tag adds no JSON level, but Qt recurses through it all the same;
+    // counting it keeps long chains of tags from exhausting the stack.
+    if (value.isTag())
+        return levelsLeft > 0 && fitsNesting(value.taggedValue(), levelsLeft - 1);
+    return true;
+}
+
+template<typename T>
+const T &held(const QVariant &value)
+{
+    return *static_cast<const T *>(value.constData());
+}
+
+template<typename Container>
+bool fitsNestingEach(const Container &container, int levelsLeft)
+{
+    if (levelsLeft == 0)
+        return false;
+    for (const QVariant &element : container) {
+        if (!fitsNesting(element, levelsLeft - 1))
+            return false;
+    }
+    return true;
+}
+
+bool fitsNesting(const QVariant &value, int levelsLeft)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantList:
+        return fitsNestingEach(held<QVariantList>(value), levelsLeft);
+    case QMetaType::QVariantMap:
+        return fitsNestingEach(held<QVariantMap>(value), levelsLeft);
+    case QMetaType::QVariantHash:
+        return fitsNestingEach(held<QVariantHash>(value), levelsLeft);
+    case QMetaType::QStringList:
+        return levelsLeft > 0;
+    case QMetaType::QJsonValue:
+        return fitsNesting(held<QJsonValue>(value), levelsLeft);
+    case QMetaType::QJsonArray:
+        return fitsNesting(held<QJsonArray>(value), levelsLeft);
+    case QMetaType::QJsonObject:
+        return fitsNesting(held<QJsonObject>(value), levelsLeft);
+    case QMetaType::QJsonDocument: {
+        const auto &document = held<QJsonDocument>(value);
+        if (document.isArray())
+            return fitsNesting(document.array(), levelsLeft);
+        if (document.isObject())
+            return fitsNesting(document.object(), levelsLeft);
+        return true;
+    }
+    case QMetaType::QCborValue:
+        return fitsNesting(held<QCborValue>(value), levelsLeft);
+    case QMetaType::QCborArray:
+        return fitsNesting(held<QCborArray>(value), levelsLeft);
+    case QMetaType::QCborMap:
+        return fitsNesting(held<QCborMap>(value), levelsLeft);
+    default:
+        return true;
+    }
+}
+
+// Qt writes NaN and infinities as null. Inside a container that is Qt's
+// documented behaviour; a lone one would come back as 0.0 and be reported as
+// success, so it does not travel.
+bool isNonFiniteDouble(const QVariant &value)
+{
+    return value.typeId() == QMetaType::Double && !qIsFinite(held<double>(value));
+}
+
+// Qt's parser drops a U+FEFF that opens a string or a member name, taking it
+// for a byte-order mark. The escape \ufeff means the same character (RFC 8259,
+// section 7) and survives, so a U+FEFF directly after a quotation mark becomes
+// the escape, in the text written and in the text read. A quotation mark
+// either delimits a string or is itself escaped inside one, so a U+FEFF after
+// it is string content or already invalid; everything else is left as it is,
+// so that stray backslashes keep their meaning.
+constexpr char byteOrderMark[] = "\xEF\xBB\xBF"; // U+FEFF in UTF-8
+constexpr char byteOrderMarkEscape[] = "\\ufeff";
+
+qsizetype findLeadingByteOrderMark(const QByteArray &utf8, qsizetype from)
+{
+    const char *const data = utf8.constData();
+    const qsizetype size = utf8.size();
+    // memchr is vectorised; text without U+FEFF is scanned once and never copied.
+    while (from + 3 <= size) {
+        const void *hit = std::memchr(data + from, byteOrderMark[0], size - from - 2);
+        if (!hit)
+            return -1;
+        const qsizetype at = static_cast<const char *>(hit) - data;
+        if (data[at + 1] == byteOrderMark[1] && data[at + 2] == byteOrderMark[2] && at > 0
+            && data[at - 1] == '"')
+            return at;
+        from = at + 1;
+    }
+    return -1;
+}
+
+void escapeLeadingByteOrderMarks(QByteArray &utf8)
+{
+    qsizetype at = findLeadingByteOrderMark(utf8, 0);
+    if (at < 0)
+        return;
+    QByteArray escaped;
+    escaped.reserve(utf8.size() + 8);
+    qsizetype copied = 0;
+    do {
+        escaped.append(utf8.constData() + copied, at - copied);
+        escaped.append(byteOrderMarkEscape, sizeof byteOrderMarkEscape - 1);
+        copied = at + 3;
+        at = findLeadingByteOrderMark(utf8, copied);
+    } while (at >= 0);
+    escaped.append(utf8.constData() + copied, utf8.size() - copied);
+    utf8 = std::move(escaped);
+}
+
+} // namespace
+
+bool Tolvane::serialize(const QVariant &value, QString &json)
+{
+    if (value.isNull())
+        return false;
+    if (!value.isValid())
+        return false;
+    if (isNonFiniteDouble(value) || !fitsNesting(value, maximumNesting))
+        return false;
+
+    QByteArray utf8;
+    {
+        // The document and the wrapped value go before the text is decoded,
+        // so that at most two of the three forms are alive at once.
+        const QJsonDocument document = QJsonDocument::fromVariant(wrapSingleValue(value));
+        if (document.isNull())
+            return false;
+        if (document.isEmpty())
+            return false;
+        utf8 = document.toJson(QJsonDocument::Compact);
+    }
+    escapeLeadingByteOrderMarks(utf8);
+    // Through a view of the whole array: the QByteArray overload would stop
+    // at the first NUL.
+    QString text = QString::fromUtf8(QByteArrayView(utf8.constData(), utf8.size()));
+    json = std::move(text);
+    return true;
+}
+
+bool Tolvane::parse(const QString &json, QVariant &value)
+{
+    if (json.isNull())
+        return false;
+    if (json.isEmpty())
+        return false;
+
+    QVariant parsed;
+    {
+        QJsonDocument document;
+        {
+            QByteArray utf8 = json.toUtf8();
+            escapeLeadingByteOrderMarks(utf8);
+            document = QJsonDocument::fromJson(utf8, nullptr);
+        } // toUtf8 keeps up to three bytes per character; release them before toVariant.
+        if (document.isNull())
+            return false;
+        if (document.isEmpty())
+            return false;
+        parsed = document.toVariant();
+    }
+    QVariant result = unwrapSingleValue(parsed);
+    value = std::move(result);
+    return true;
+}

@@ -1,0 +1,348 @@
+// SPDX-License-Identifier: MIT
+// The three places where the library refuses or rewrites what Qt alone would
+// get wrong: values too deep to read back, lone non-finite numbers, and U+FEFF
+// at the start of a string.
+#include "testvalues.h"
+
+#include <tolvane.h>
+
+#include <QtCore/qcborarray.h>
+#include <QtCore/qcbormap.h>
+#include <QtCore/qcborvalue.h>
+#include <QtCore/qjsonarray.h>
+#include <QtCore/qjsondocument.h>
+#include <QtCore/qjsonobject.h>
+#include <QtCore/qthread.h>
+#include <QtTest/qtest.h>
+
+#include <functional>
+#include <limits>
+
+using namespace TestValues;
+
+namespace {
+
+QJsonArray jsonArrays(int levels)
+{
+    QJsonArray value { 1 };
+    for (int level = 1; level < levels; ++level)
+        value = QJsonArray { value };
+    return value;
+}
+
+QJsonObject jsonObjects(int levels)
+{
+    QJsonObject value { { "k", 1 } };
+    for (int level = 1; level < levels; ++level)
+        value = QJsonObject { { "k", value } };
+    return value;
+}
+
+QCborArray cborArrays(int levels)
+{
+    QCborArray value { 1 };
+    for (int level = 1; level < levels; ++level)
+        value = QCborArray { value };
+    return value;
+}
+
+QCborMap cborMaps(int levels)
+{
+    QCborMap value { { QStringLiteral("k"), 1 } };
+    for (int level = 1; level < levels; ++level)
+        value = QCborMap { { QStringLiteral("k"), value } };
+    return value;
+}
+
+QCborValue cborTags(int levels)
+{
+    QCborValue value(1);
+    for (int level = 0; level < levels; ++level)
+        value = QCborValue(QCborTag(1000), value);
+    return value;
+}
+
+constexpr QChar bom(0xFEFF);
+
+// Deep values are built and destroyed on a thread with a large stack: Qt's own
+// destructors recurse once per level.
+void onLargeStack(const std::function<void()> &work)
+{
+    QScopedPointer<QThread> thread(QThread::create(work));
+    thread->setStackSize(256u * 1024 * 1024);
+    thread->start();
+    thread->wait();
+}
+
+} // namespace
+
+class tst_Limits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nesting_data();
+    void nesting();
+    void farBeyondTheLimit_data();
+    void farBeyondTheLimit();
+    void nonFiniteInContainers_data();
+    void nonFiniteInContainers();
+    void byteOrderMarkWritten_data();
+    void byteOrderMarkWritten();
+    void byteOrderMarkRoundTrip_data();
+    void byteOrderMarkRoundTrip();
+    void byteOrderMarkRead_data();
+    void byteOrderMarkRead();
+};
+
+void tst_Limits::nesting_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("fits");
+
+    for (const int levels : { 1024, 1025 }) {
+        const bool fits = levels == 1024;
+        const auto row = [levels](const char *what) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1 levels, %2").arg(levels).arg(
+                    QLatin1String(what))));
+        };
+        row("lists") << nested(levels, Nesting::Lists) << fits;
+        row("maps") << nested(levels, Nesting::Maps) << fits;
+        row("lists and maps") << nested(levels, Nesting::Mixed) << fits;
+        row("hash innermost") << nested(levels - 1, Nesting::Lists, QVariantHash { { "k", 1 } })
+                              << fits;
+        row("hash outermost") << QVariant(QVariantHash { { "k", nested(levels - 1, Nesting::Maps) } })
+                              << fits;
+        row("string list innermost") << nested(levels - 1, Nesting::Lists, QStringList { "s" })
+                                     << fits;
+        row("QJsonArray inside") << nested(1, Nesting::Lists, QVariant::fromValue(jsonArrays(levels - 1)))
+                                 << fits;
+        row("QJsonObject inside")
+                << nested(1, Nesting::Maps, QVariant::fromValue(jsonObjects(levels - 1))) << fits;
+        row("QJsonValue inside")
+                << nested(1, Nesting::Lists, QVariant::fromValue(QJsonValue(jsonArrays(levels - 1))))
+                << fits;
+        row("QJsonDocument inside")
+                << nested(1, Nesting::Lists, QVariant::fromValue(QJsonDocument(jsonObjects(levels - 1))))
+                << fits;
+        row("QCborArray inside") << nested(1, Nesting::Lists, QVariant::fromValue(cborArrays(levels - 1)))
+                                 << fits;
+        row("QCborMap inside") << nested(1, Nesting::Lists, QVariant::fromValue(cborMaps(levels - 1)))
+                               << fits;
+        row("QCborValue inside")
+                << nested(1, Nesting::Lists, QVariant::fromValue(QCborValue(cborArrays(levels - 1))))
+                << fits;
+        // Qt writes a container used as a CBOR key as text of its own, recursing just the same.
+        row("QCborMap with a deep key")
+                << nested(1, Nesting::Lists,
+                          QVariant::fromValue(QCborMap { { cborArrays(levels - 2), 1 } }))
+                << fits;
+        row("chain of CBOR tags") << nested(1, Nesting::Lists, QVariant::fromValue(cborTags(levels - 1)))
+                                  << fits;
+    }
+}
+
+void tst_Limits::nesting()
+{
+    QFETCH(QVariant, value);
+    QFETCH(bool, fits);
+
+    QString json = untouchedText;
+    QCOMPARE(Tolvane::serialize(value, json), fits);
+    if (!fits) {
+        QCOMPARE(json, untouchedText);
+        return;
+    }
+    // Whatever is written can be read back.
+    QVariant back;
+    QVERIFY(Tolvane::parse(json, back));
+}
+
+void tst_Limits::farBeyondTheLimit_data()
+{
+    QTest::addColumn<int>("kind");
+    // Qt's writer exhausts an 8 MiB stack at about 22,800 levels of lists.
+    QTest::newRow("30000 lists") << 0;
+    QTest::newRow("30000 maps") << 1;
+    QTest::newRow("30000 QJsonArrays in a list") << 2;
+    QTest::newRow("30000 QCborArrays in a list") << 3;
+}
+
+void tst_Limits::farBeyondTheLimit()
+{
+    QFETCH(int, kind);
+    constexpr int levels = 30000;
+
+    bool refused = false;
+    QString json = untouchedText;
+    onLargeStack([&] {
+        QVariant value;
+        switch (kind) {
+        case 0:
+            value = nested(levels, Nesting::Lists);
+            break;
+        case 1:
+            value = nested(levels, Nesting::Maps);
+            break;
+        case 2:
+            value = QVariantList { QVariant::fromValue(jsonArrays(levels)) };
+            break;
+        case 3:
+            value = QVariantList { QVariant::fromValue(cborArrays(levels)) };
+            break;
+        }
+        refused = !Tolvane::serialize(value, json);
+    });
+    QVERIFY(refused);
+    QCOMPARE(json, untouchedText);
+}
+
+void tst_Limits::nonFiniteInContainers_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("expected");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // Inside containers Qt's documented null stays: other readers rely on it.
+    QTest::newRow("NaN in a list") << QVariant(QVariantList { nan }) << QStringLiteral("[null]");
+    QTest::newRow("+infinity in a list") << QVariant(QVariantList { inf }) << QStringLiteral("[null]");
+    QTest::newRow("-infinity in a map") << QVariant(QVariantMap { { "x", -inf } })
+                                        << QStringLiteral("{\"x\":null}");
+    QTest::newRow("all three, nested") << QVariant(QVariantMap { { "x", QVariantList { nan, inf, -inf } } })
+                                       << QStringLiteral("{\"x\":[null,null,null]}");
+    QTest::newRow("largest finite alone") << QVariant(std::numeric_limits<double>::max())
+                                          << envelope(numberKey, "1.7976931348623157e+308");
+}
+
+void tst_Limits::nonFiniteInContainers()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, expected);
+
+    QString json;
+    QVERIFY(Tolvane::serialize(value, json));
+    QCOMPARE(json, expected);
+}
+
+void tst_Limits::byteOrderMarkWritten_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("first in a string") << QVariant(QVariantList { QString(bom) + QLatin1Char('x') })
+                                       << QStringLiteral("[\"\\ufeffx\"]");
+    QTest::newRow("first in a member name") << QVariant(QVariantMap { { QString(bom) + QLatin1Char('k'), 1 } })
+                                            << QStringLiteral("{\"\\ufeffk\":1}");
+    QTest::newRow("twice first in a string")
+            << QVariant(QVariantList { QString(bom) + bom })
+            << QStringLiteral("[\"\\ufeff") + bom + QStringLiteral("\"]");
+    // Anywhere else Qt keeps it, so it is written as it is.
+    QTest::newRow("in the middle") << QVariant(QVariantList { QLatin1Char('a') + QString(bom) + QLatin1Char('b') })
+                                   << QStringLiteral("[\"a") + bom + QStringLiteral("b\"]");
+    QTest::newRow("after an escaped quotation mark")
+            << QVariant(QVariantList { QLatin1Char('"') + QString(bom) })
+            << QStringLiteral("[\"\\\"\\ufeff\"]");
+    QTest::newRow("lone string") << QVariant(QString(bom))
+                                 << envelope(stringKey, QStringLiteral("\"\\ufeff\""));
+}
+
+void tst_Limits::byteOrderMarkWritten()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, expected);
+
+    QString json;
+    QVERIFY(Tolvane::serialize(value, json));
+    QCOMPARE(json, expected);
+}
+
+void tst_Limits::byteOrderMarkRoundTrip_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("expected");
+
+    const QString first = QString(bom) + QStringLiteral("abc");
+    QTest::newRow("lone string, U+FEFF first") << QVariant(first) << QVariant(first);
+    QTest::newRow("lone string, U+FEFF only") << QVariant(QString(bom)) << QVariant(QString(bom));
+    QTest::newRow("lone string, U+FEFF twice first")
+            << QVariant(QString(bom) + bom + QLatin1Char('x')) << QVariant(QString(bom) + bom + QLatin1Char('x'));
+    QTest::newRow("lone string, U+FEFF in the middle")
+            << QVariant(QStringLiteral("a\uFEFFb")) << QVariant(QStringLiteral("a\uFEFFb"));
+    QTest::newRow("lone string, U+FEFF last") << QVariant(QStringLiteral("ab\uFEFF"))
+                                              << QVariant(QStringLiteral("ab\uFEFF"));
+    // Qt's UTF-8 decoder skips a byte-order mark that opens a QByteArray,
+    // before the library sees the string.
+    QTest::newRow("lone byte array, U+FEFF first") << QVariant(QByteArray("\xEF\xBB\xBFx"))
+                                                   << QVariant(QStringLiteral("x"));
+    QTest::newRow("lone byte array, U+FEFF second") << QVariant(QByteArray("x\xEF\xBB\xBF"))
+                                                    << QVariant(QString(QLatin1Char('x')) + bom);
+    QTest::newRow("member name, U+FEFF first") << QVariant(QVariantMap { { first, 1.0 } })
+                                               << QVariant(QVariantMap { { first, 1.0 } });
+    QTest::newRow("member value and list element")
+            << QVariant(QVariantMap { { "k", QVariantList { first, first } } })
+            << QVariant(QVariantMap { { "k", QVariantList { first, first } } });
+}
+
+void tst_Limits::byteOrderMarkRoundTrip()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, expected);
+
+    QString json;
+    QVERIFY(Tolvane::serialize(value, json));
+    QVariant back;
+    QVERIFY(Tolvane::parse(json, back));
+    QCOMPARE(back.typeId(), expected.typeId());
+    QCOMPARE(back, expected);
+}
+
+void tst_Limits::byteOrderMarkRead_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QVariant>("expected");
+
+    const QString first = QString(bom) + QLatin1Char('v');
+    QTest::newRow("raw U+FEFF first in a string value")
+            << QStringLiteral("[\"\uFEFFv\"]") << true << QVariant(QVariantList { first });
+    QTest::newRow("raw U+FEFF first in a member name")
+            << QStringLiteral("{\"\uFEFFk\":1}") << true
+            << QVariant(QVariantMap { { QString(bom) + QLatin1Char('k'), 1LL } });
+    QTest::newRow("raw U+FEFF first in an envelope") << envelope(stringKey, QStringLiteral("\"\uFEFFv\""))
+                                                     << true << QVariant(first);
+    QTest::newRow("escape \\ufeff") << QStringLiteral("[\"\\ufeffv\"]") << true
+                                    << QVariant(QVariantList { first });
+    // A byte-order mark that opens the text keeps Qt's treatment: it is skipped.
+    QTest::newRow("byte-order mark before the text")
+            << QStringLiteral("\uFEFF[\"\uFEFFv\"]") << true << QVariant(QVariantList { first });
+    // Outside a string it is no white space, with or without the rewrite.
+    QTest::newRow("after a closing quotation mark") << QStringLiteral("[\"a\"\uFEFF]") << false
+                                                    << QVariant();
+    QTest::newRow("between tokens") << QStringLiteral("[1,\uFEFF2]") << false << QVariant();
+    // Only the position after a quotation mark is rewritten, so a stray
+    // backslash before U+FEFF means exactly what it means to Qt's parser.
+    const QString stray = QStringLiteral("[\"\\\uFEFFv\"]");
+    const QJsonDocument qtReading = QJsonDocument::fromJson(stray.toUtf8());
+    QTest::newRow("after a stray backslash, as Qt reads it")
+            << stray << !qtReading.isNull() << qtReading.toVariant();
+}
+
+void tst_Limits::byteOrderMarkRead()
+{
+    QFETCH(QString, json);
+    QFETCH(bool, accepted);
+    QFETCH(QVariant, expected);
+
+    QVariant value = untouchedValue;
+    QCOMPARE(Tolvane::parse(json, value), accepted);
+    if (!accepted) {
+        QCOMPARE(value, untouchedValue);
+        return;
+    }
+    QCOMPARE(value.typeId(), expected.typeId());
+    QCOMPARE(value, expected);
+}
+
+QTEST_APPLESS_MAIN(tst_Limits)
+#include "tst_limits.moc"

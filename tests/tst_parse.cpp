@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+#include "testvalues.h"
+
+#include <tolvane.h>
+
+#include <QtTest/qtest.h>
+
+using namespace TestValues;
+
+class tst_Parse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void accepted_data();
+    void accepted();
+    void refused_data();
+    void refused();
+    void refusalKeepsEarlierResult();
+};
+
+void tst_Parse::accepted_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("empty object") << QStringLiteral("{}") << QVariant(QVariantMap {});
+    QTest::newRow("empty array") << QStringLiteral("[]") << QVariant(QVariantList {});
+    QTest::newRow("object") << QStringLiteral("{\"a\":1,\"b\":[true,null,\"s\"]}")
+                            << QVariant(QVariantMap {
+                                       { "a", 1LL },
+                                       { "b", QVariantList { true, QVariant::fromValue(nullptr),
+                                                             QStringLiteral("s") } } });
+    QTest::newRow("array of lone values") << QStringLiteral("[true,1.5,\"s\"]")
+                                          << QVariant(QVariantList { true, 1.5, QStringLiteral("s") });
+    QTest::newRow("white space around") << QStringLiteral(" \t\r\n[1]\n ")
+                                        << QVariant(QVariantList { 1LL });
+    QTest::newRow("byte-order mark at start") << QStringLiteral("\uFEFF[1]")
+                                              << QVariant(QVariantList { 1LL });
+    QTest::newRow("surrogate pair escape") << QStringLiteral("[\"\\ud83d\\ude00\"]")
+                                           << QVariant(QVariantList { QString::fromUtf8("\xf0\x9f\x98\x80") });
+    QTest::newRow("1024 levels") << nestedText(1024, Nesting::Lists)
+                                 << nested(1024, Nesting::Lists, QVariant(1LL));
+}
+
+void tst_Parse::accepted()
+{
+    QFETCH(QString, json);
+    QFETCH(QVariant, expected);
+
+    QVariant value = untouchedValue;
+    QVERIFY(Tolvane::parse(json, value));
+    QCOMPARE(value, expected);
+    QCOMPARE(value.typeId(), expected.typeId());
+}
+
+void tst_Parse::refused_data()
+{
+    QTest::addColumn<QString>("json");
+
+    QTest::newRow("null string") << QString();
+    QTest::newRow("empty string") << QString(QLatin1String(""));
+    QTest::newRow("white space only") << QStringLiteral(" \n\t ");
+    QTest::newRow("not JSON") << QStringLiteral("hello");
+    QTest::newRow("truncated array") << QStringLiteral("[1,");
+    QTest::newRow("truncated object") << QStringLiteral("{\"a\":");
+    QTest::newRow("member without value") << QStringLiteral("{\"a\"}");
+    QTest::newRow("trailing garbage") << QStringLiteral("[1] x");
+    QTest::newRow("two documents") << QStringLiteral("[1][2]");
+    QTest::newRow("unterminated string") << QStringLiteral("[\"abc]");
+    // Qt's documents hold only an object or an array at the top level.
+    QTest::newRow("lone number") << QStringLiteral("42");
+    QTest::newRow("lone string") << QStringLiteral("\"s\"");
+    QTest::newRow("lone true") << QStringLiteral("true");
+    QTest::newRow("lone null") << QStringLiteral("null");
+    QTest::newRow("1025 levels of arrays") << nestedText(1025, Nesting::Lists);
+    QTest::newRow("1025 levels of objects") << nestedText(1025, Nesting::Maps);
+}
+
+void tst_Parse::refused()
+{
+    QFETCH(QString, json);
+
+    QVariant value = untouchedValue;
+    QVERIFY(!Tolvane::parse(json, value));
+    QCOMPARE(value, untouchedValue);
+    QCOMPARE(value.typeId(), untouchedValue.typeId());
+}
+
+void tst_Parse::refusalKeepsEarlierResult()
+{
+    QVariant value;
+    QVERIFY(Tolvane::parse(envelope(numberKey, "42"), value));
+    QVERIFY(!Tolvane::parse(QString(), value));
+    QVERIFY(!Tolvane::parse(QStringLiteral("[1,"), value));
+    QVERIFY(!Tolvane::parse(QStringLiteral("42"), value));
+    QCOMPARE(value.typeId(), QMetaType::Double);
+    QCOMPARE(value.toDouble(), 42.0);
+}
+
+QTEST_APPLESS_MAIN(tst_Parse)
+#include "tst_parse.moc"
