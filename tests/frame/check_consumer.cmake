@@ -1,0 +1,77 @@
+# cmake -DMODE=find_package|pkg-config|FetchContent -DSOURCE_DIR=... -DWORK_DIR=... ... -P check_consumer.cmake
+#
+# Builds the consumer program against the installed tree (through the CMake
+# package or pkg-config) or against the source tree (FetchContent), runs it,
+# and checks what it prints.
+
+cmake_minimum_required(VERSION 3.21)
+
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${ARGN}\nfailed (${rc}):\n${out}\n${err}")
+    endif()
+    set(output "${out}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+set(consumer_source "${SOURCE_DIR}/tests/frame/consumer")
+set(cmake_arguments
+    -G "${GENERATOR}"
+    "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
+    "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
+    "-DCMAKE_BUILD_TYPE=${CONFIG}"
+    "-DQt6_DIR=${QT6_DIR}")
+
+if(MODE STREQUAL "find_package")
+    run("${CMAKE_COMMAND}" -S "${consumer_source}" -B "${WORK_DIR}" ${cmake_arguments}
+        "-DCMAKE_PREFIX_PATH=${PREFIX}" "-DEXPECTED_VERSION=${VERSION}"
+        "-DEXPECTED_PREFIX=${PREFIX}")
+    run("${CMAKE_COMMAND}" --build "${WORK_DIR}" --config "${CONFIG}")
+    file(GLOB_RECURSE program "${WORK_DIR}/consumer" "${WORK_DIR}/*/consumer")
+elseif(MODE STREQUAL "FetchContent")
+    run("${CMAKE_COMMAND}" -S "${consumer_source}" -B "${WORK_DIR}" ${cmake_arguments}
+        "-DTOLVANE_SOURCE_DIR=${SOURCE_DIR}")
+    run("${CMAKE_COMMAND}" --build "${WORK_DIR}" --config "${CONFIG}")
+    file(GLOB_RECURSE program "${WORK_DIR}/consumer" "${WORK_DIR}/*/consumer")
+elseif(MODE STREQUAL "pkg-config")
+    set(ENV{PKG_CONFIG_PATH} "${PREFIX}/${LIBDIR}/pkgconfig")
+    run("${PKG_CONFIG}" --modversion tolvane)
+    string(STRIP "${output}" modversion)
+    if(NOT modversion STREQUAL VERSION)
+        message(FATAL_ERROR "pkg-config --modversion tolvane: ${modversion}, expected ${VERSION}")
+    endif()
+    run("${PKG_CONFIG}" --print-requires tolvane)
+    if(NOT output MATCHES "^Qt6Core")
+        message(FATAL_ERROR "tolvane.pc does not require Qt6Core: ${output}")
+    endif()
+    run("${PKG_CONFIG}" --cflags tolvane)
+    separate_arguments(cflags UNIX_COMMAND "${output}")
+    run("${PKG_CONFIG}" --libs tolvane)
+    separate_arguments(libs UNIX_COMMAND "${output}")
+    run("${PKG_CONFIG}" --variable=libdir tolvane)
+    string(STRIP "${output}" libdir)
+    set(program "${WORK_DIR}/consumer")
+    # Qt is built with reduced relocations and asks its users for -fPIC.
+    # The build's own flags too: a sanitized library needs a sanitized program.
+    separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
+    separate_arguments(linker_flags UNIX_COMMAND "${EXE_LINKER_FLAGS}")
+    run("${CXX_COMPILER}" -std=c++17 -fPIC ${cxx_flags} ${cflags} "${consumer_source}/main.cpp"
+        -o "${program}" ${linker_flags} ${libs} "-Wl,-rpath,${libdir}")
+else()
+    message(FATAL_ERROR "unknown MODE ${MODE}")
+endif()
+
+if(NOT program)
+    message(FATAL_ERROR "no consumer program was built in ${WORK_DIR}")
+endif()
+list(GET program 0 program)
+run("${program}")
+set(expected "{\"B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool\":true}\n")
+if(NOT output STREQUAL expected)
+    message(FATAL_ERROR "the consumer printed '${output}', expected '${expected}'")
+endif()
+message(STATUS "${MODE}: ${output}")

@@ -1,0 +1,37 @@
+# cmake -DBUILD_DIR=... -DPREFIX=... -DCONFIG=... -P check_install.cmake
+#
+# Installs the build tree into an empty prefix and checks that the files of
+# both packages are where a user looks for them.
+
+cmake_minimum_required(VERSION 3.21)
+
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+        --config "${CONFIG}"
+    RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed")
+endif()
+
+set(missing "")
+foreach(file
+        "${LIBDIR}/libTolvane.so.${VERSION}"
+        "${LIBDIR}/libTolvane.so.${MAJOR}"
+        "${LIBDIR}/libTolvane.so"
+        "${INCLUDEDIR}/tolvane.h"
+        "${LIBDIR}/cmake/Tolvane/TolvaneConfig.cmake"
+        "${LIBDIR}/cmake/Tolvane/TolvaneConfigVersion.cmake"
+        "${LIBDIR}/cmake/Tolvane/TolvaneTargets.cmake"
+        "${LIBDIR}/pkgconfig/tolvane.pc")
+    if(NOT EXISTS "${PREFIX}/${file}")
+        list(APPEND missing "${file}")
+    endif()
+endforeach()
+if(missing)
+    message(FATAL_ERROR "not installed: ${missing}")
+endif()
+
+file(READ "${PREFIX}/${LIBDIR}/pkgconfig/tolvane.pc" pc)
+if(NOT pc MATCHES "prefix=${PREFIX}\n")
+    message(FATAL_ERROR "tolvane.pc does not name the prefix it was installed to:\n${pc}")
+endif()

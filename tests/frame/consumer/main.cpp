@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+// Converts a lone value both ways and prints the text, as any user of the
+// library would.
+
+#include <tolvane.h>
+
+#include <QtCore/qstring.h>
+#include <QtCore/qvariant.h>
+
+#include <cstdio>
+
+int main()
+{
+    QString json;
+    if (!Tolvane::serialize(QVariant(true), json))
+        return 1;
+    QVariant value;
+    if (!Tolvane::parse(json, value) || value != QVariant(true))
+        return 1;
+    std::printf("%s\n", qPrintable(json));
+    return 0;
+}
