@@ -1,0 +1,485 @@
+// SPDX-License-Identifier: MIT
+// The tolvane tool as a shell user meets it: command lines, standard input,
+// standard output, standard error and the exit status.
+#include "../testvalues.h"
+
+#include <QtCore/qdir.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qprocess.h>
+#include <QtCore/qtemporarydir.h>
+#include <QtTest/qtest.h>
+
+#include <functional>
+
+using namespace TestValues;
+
+namespace {
+
+enum class Match { Exact, Contains };
+
+struct Result
+{
+    QByteArray out;
+    QByteArray err;
+    int status = -1;
+};
+
+Result run(const QStringList &arguments, const QByteArray &input,
+           const std::function<void(QProcess &)> &setUp = {})
+{
+    QProcess process;
+    process.setProgram(QStringLiteral(TOLVANE_TOOL));
+    process.setArguments(arguments);
+    if (setUp)
+        setUp(process);
+    process.start();
+    if (!process.waitForStarted())
+        return {};
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
+}
+
+QByteArray utf8(const QString &text)
+{
+    return text.toUtf8();
+}
+
+QByteArray nestedArrays(int levels)
+{
+    return QByteArray(levels, '[') + QByteArray(levels, ']');
+}
+
+enum Status { Success = 0, Refused = 1, UsageOrFileError = 2 };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Match)
+
+class tst_Tool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void commandLine_data();
+    void commandLine();
+    void help();
+    void standardInputFromFile();
+    void exampleRoundTrips_data();
+    void exampleRoundTrips();
+    void outputCannotBeWritten();
+
+private:
+    QString expand(QString text) const;
+
+    QTemporaryDir m_dir;
+};
+
+void tst_Tool::initTestCase()
+{
+    QVERIFY(QFile::exists(QStringLiteral(TOLVANE_TOOL)));
+    QVERIFY(m_dir.isValid());
+    const auto write = [this](const char *name, const QByteArray &bytes) {
+        QFile file(m_dir.filePath(QLatin1String(name)));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    QVERIFY(write("bad.json", "{\n  \"a\": 1,\n  \"b\": }\n"));
+    QVERIFY(write("latin1.json",
+                  "[\"Gr\xfc\xdf"
+                  "e\"]"));
+    QVERIFY(write("utf16.json", QByteArray("\xff\xfe[\0]\0", 6)));
+    QVERIFY(write("empty.json", ""));
+}
+
+// %TMP% is the folder with the fixtures, %EXAMPLES% the bundled samples.
+QString tst_Tool::expand(QString text) const
+{
+    return text.replace(QLatin1String("%TMP%"), m_dir.path())
+            .replace(QLatin1String("%EXAMPLES%"), QStringLiteral(TOLVANE_EXAMPLES_DIR));
+}
+
+void tst_Tool::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("errors");
+    QTest::addColumn<Match>("errorsMatch");
+    QTest::addColumn<int>("status");
+
+    const QStringList serialize {QStringLiteral("serialize")};
+    const QStringList parse {QStringLiteral("parse")};
+    const QStringList pretty {QStringLiteral("parse"), QStringLiteral("--pretty")};
+    const QStringList types {QStringLiteral("parse"), QStringLiteral("--types")};
+    const auto with = [](QStringList arguments, const char *file) {
+        return arguments << QString::fromUtf8(file);
+    };
+    const QByteArray none;
+    const auto ok = [](const QByteArray &text) { return text + '\n'; };
+
+    // serialize: ordinary JSON in, the library's text out.
+    QTest::newRow("serialize lone true, no file")
+            << serialize << QByteArray("true") << ok(utf8(envelope(boolKey, "true"))) << none
+            << Match::Exact << int(Success);
+    QTest::newRow("serialize lone integer, - for stdin")
+            << with(serialize, "-") << QByteArray("42") << ok(utf8(envelope(numberKey, "42")))
+            << none << Match::Exact << int(Success);
+    QTest::newRow("serialize lone number in white space")
+            << serialize << QByteArray(" \n-2.5e-3\r\n") << ok(utf8(envelope(numberKey, "-0.0025")))
+            << none << Match::Exact << int(Success);
+    QTest::newRow("serialize lone integer beyond qint64")
+            << serialize << QByteArray("12345678901234567890")
+            << ok(utf8(envelope(numberKey, "12345678901234567000"))) << none << Match::Exact
+            << int(Success);
+    QTest::newRow("serialize lone string with escapes")
+            << serialize << QByteArray(R"("tab\t \u00e9 \"q\" \/")")
+            << ok(utf8(envelope(stringKey, QString::fromUtf8(R"("tab\t é \"q\" /")")))) << none
+            << Match::Exact << int(Success);
+    QTest::newRow("serialize lone string opening with U+FEFF")
+            << serialize << QByteArray("\"\xEF\xBB\xBFx\"")
+            << ok(utf8(envelope(stringKey, R"("\ufeffx")"))) << none << Match::Exact
+            << int(Success);
+    QTest::newRow("serialize U+FEFF opening a name and a value")
+            << serialize << QByteArray("{\"\xEF\xBB\xBFk\": \"\xEF\xBB\xBFv\"}")
+            << QByteArray("{\"\\ufeffk\":\"\\ufeffv\"}\n") << none << Match::Exact << int(Success);
+    QTest::newRow("serialize byte-order mark before the value")
+            << serialize << QByteArray("\xEF\xBB\xBF[1]") << QByteArray("[1]\n") << none
+            << Match::Exact << int(Success);
+    QTest::newRow("serialize object, sorted and compact")
+            << serialize << QByteArray("{ \"b\" : [1, 2.5, \"x\", null, true],\n  \"a\" : {} }")
+            << QByteArray("{\"a\":{},\"b\":[1,2.5,\"x\",null,true]}\n") << none << Match::Exact
+            << int(Success);
+    QTest::newRow("serialize map shaped like an envelope")
+            << serialize << utf8(QStringLiteral("{ \"") + boolKey + QStringLiteral("\" : true }"))
+            << ok(utf8(envelope(boolKey, "true"))) << none << Match::Exact << int(Success);
+    QTest::newRow("serialize empty array") << serialize << QByteArray("[]") << QByteArray("[]\n")
+                                           << none << Match::Exact << int(Success);
+    QTest::newRow("serialize 1024 levels")
+            << serialize << nestedArrays(1024) << ok(nestedArrays(1024)) << none << Match::Exact
+            << int(Success);
+
+    QTest::newRow("serialize 1025 levels")
+            << serialize << nestedArrays(1025) << none
+            << QByteArray("<stdin>:1:1025: too deeply nested document\n") << Match::Exact
+            << int(Refused);
+    QTest::newRow("serialize lone null")
+            << serialize << QByteArray("  null") << none
+            << QByteArray("<stdin>:1:3: a lone null cannot travel: the single-value envelope "
+                          "holds a bool, a number or a string\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("serialize second lone value")
+            << serialize << QByteArray("1 2") << none
+            << QByteArray("<stdin>:1:3: garbage at the end of the document\n") << Match::Exact
+            << int(Refused);
+    QTest::newRow("serialize garbage after an array")
+            << serialize << QByteArray("[1] x") << none
+            << QByteArray("<stdin>:1:5: garbage at the end of the document\n") << Match::Exact
+            << int(Refused);
+    QTest::newRow("serialize empty text")
+            << serialize << QByteArray() << none
+            << QByteArray("<stdin>:1:1: no JSON value: the text is empty\n") << Match::Exact
+            << int(Refused);
+    QTest::newRow("serialize white space only")
+            << serialize << QByteArray(" \n\t") << none
+            << QByteArray("<stdin>:2:2: no JSON value: the text holds only white space\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("serialize misspelt literal")
+            << serialize << QByteArray("tru") << none << QByteArray("<stdin>:1:1: ")
+            << Match::Contains << int(Refused);
+    QTest::newRow("serialize unterminated lone string")
+            << serialize << QByteArray("\"abc") << none << QByteArray("<stdin>:1:5: ")
+            << Match::Contains << int(Refused);
+    QTest::newRow("serialize missing value on line 3")
+            << serialize << QByteArray("{\n  \"a\": 1,\n  \"b\": }") << none
+            << QByteArray("<stdin>:3:8: ") << Match::Contains << int(Refused);
+    QTest::newRow("serialize columns count characters")
+            << serialize << QByteArray("[\"\xC3\xA9\", x]") << none << QByteArray("<stdin>:1:7: ")
+            << Match::Contains << int(Refused);
+    QTest::newRow("serialize CR LF is one line break")
+            << serialize << QByteArray("[1,\r\n x]") << none << QByteArray("<stdin>:2:2: ")
+            << Match::Contains << int(Refused);
+    QTest::newRow("serialize invalid UTF-8")
+            << serialize << QByteArray("[\"a\xff\"]") << none
+            << QByteArray("<stdin>:1:4: invalid UTF-8 at byte offset 3: byte 0xff never occurs "
+                          "in UTF-8\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("serialize UTF-8 cut short")
+            << serialize << QByteArray("\"\xC3") << none
+            << QByteArray("<stdin>:1:2: invalid UTF-8 at byte offset 1: sequence cut short by the "
+                          "end of the text\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("serialize overlong UTF-8")
+            << serialize << QByteArray("[\"\xE0\x80\xAF\"]") << none
+            << QByteArray("<stdin>:1:3: invalid UTF-8 at byte offset 2: overlong encoding\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("serialize UTF-8 surrogate")
+            << serialize << QByteArray("[\"\xED\xA0\x80\"]") << none
+            << QByteArray("<stdin>:1:3: invalid UTF-8 at byte offset 2: encoded UTF-16 "
+                          "surrogate\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("serialize UTF-8 above U+10FFFF")
+            << serialize << QByteArray("[\"\xF4\x90\x80\x80\"]") << none
+            << QByteArray("<stdin>:1:3: invalid UTF-8 at byte offset 2: code point above "
+                          "U+10FFFF\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("serialize stray continuation byte after valid text")
+            << serialize << QByteArray("[\"\xC3\xA9\",\n\"\x80\"]") << none
+            << QByteArray("<stdin>:2:2: invalid UTF-8 at byte offset 8: stray continuation byte "
+                          "0x80\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("serialize Latin-1 file")
+            << with(serialize, "%TMP%/latin1.json") << none << none
+            << QByteArray("%TMP%/latin1.json:1:5: invalid UTF-8 at byte offset 4: byte 0xfc never "
+                          "occurs in UTF-8\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("serialize example file")
+            << with(serialize, "%EXAMPLES%/lone-values/greeting.json") << none
+            << ok(utf8(envelope(stringKey, QString::fromUtf8("\"Grüße aus Tolvane\"")))) << none
+            << Match::Exact << int(Success);
+
+    // parse: the library's text in, ordinary JSON out.
+    QTest::newRow("parse bool envelope")
+            << parse << utf8(envelope(boolKey, "true")) << QByteArray("true\n") << none
+            << Match::Exact << int(Success);
+    QTest::newRow("parse number envelope, - for stdin")
+            << with(parse, "-") << utf8(envelope(numberKey, "42")) << QByteArray("42\n") << none
+            << Match::Exact << int(Success);
+    QTest::newRow("parse string envelope")
+            << parse << utf8(envelope(stringKey, "\"h\\u00e9\"")) << QByteArray("\"h\xC3\xA9\"\n")
+            << none << Match::Exact << int(Success);
+    QTest::newRow("parse number under the string key")
+            << parse << utf8(envelope(stringKey, "42")) << QByteArray("\"42\"\n") << none
+            << Match::Exact << int(Success);
+    QTest::newRow("parse string opening with U+FEFF")
+            << parse << utf8(envelope(stringKey, "\"\\ufeffx\"")) << QByteArray("\"\\ufeffx\"\n")
+            << none << Match::Exact << int(Success);
+    QTest::newRow("parse map") << parse << QByteArray("{ \"b\": [1, 2.5], \"a\": null }")
+                               << QByteArray("{\"a\":null,\"b\":[1,2.5]}\n") << none << Match::Exact
+                               << int(Success);
+    QTest::newRow("parse envelope below the top level")
+            << parse << utf8(QLatin1Char('[') + envelope(boolKey, "true") + QLatin1Char(']'))
+            << ok(utf8(QLatin1Char('[') + envelope(boolKey, "true") + QLatin1Char(']'))) << none
+            << Match::Exact << int(Success);
+    QTest::newRow("parse --pretty map")
+            << pretty << QByteArray("{\"b\":[1,2.5],\"a\":null}")
+            << QByteArray("{\n    \"a\": null,\n    \"b\": [\n        1,\n        2.5\n    ]\n}\n")
+            << none << Match::Exact << int(Success);
+    QTest::newRow("parse --pretty envelope")
+            << pretty << utf8(envelope(boolKey, "false")) << QByteArray("false\n") << none
+            << Match::Exact << int(Success);
+    QTest::newRow("parse --types map")
+            << types << QByteArray("{\"b\":[1,2.5,\"x\",true,{}],\"a\":null,\"c\":[]}")
+            << QByteArray("QVariantMap {\n"
+                          "    \"a\": std::nullptr_t null,\n"
+                          "    \"b\": QVariantList [\n"
+                          "        qlonglong 1,\n"
+                          "        double 2.5,\n"
+                          "        QString \"x\",\n"
+                          "        bool true,\n"
+                          "        QVariantMap {}\n"
+                          "    ],\n"
+                          "    \"c\": QVariantList []\n"
+                          "}\n")
+            << none << Match::Exact << int(Success);
+    QTest::newRow("parse --types envelope")
+            << types << utf8(envelope(numberKey, "42")) << QByteArray("double 42\n") << none
+            << Match::Exact << int(Success);
+    QTest::newRow("parse --types string with escapes")
+            << types << utf8(envelope(stringKey, R"("q\"\n\u0001\ufeff")"))
+            << QByteArray("QString \"q\\\"\\n\\u0001\xEF\xBB\xBF\"\n") << none << Match::Exact
+            << int(Success);
+    QTest::newRow("parse NaN under the number key")
+            << parse << utf8(envelope(numberKey, "\"nan\"")) << none
+            << QByteArray("<stdin>:1:1: the value read is the number nan, which JSON cannot "
+                          "represent (--types shows it)\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("parse --types NaN under the number key")
+            << types << utf8(envelope(numberKey, "\"nan\"")) << QByteArray("double nan\n") << none
+            << Match::Exact << int(Success);
+    QTest::newRow("parse lone value")
+            << parse << QByteArray("true") << none
+            << QByteArray("<stdin>:1:1: a lone bool at the top level: Tolvane::parse reads an "
+                          "object or an array, and a lone value only in its single-value "
+                          "envelope\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("parse lone null")
+            << parse << QByteArray("null") << none
+            << QByteArray("<stdin>:1:1: a lone null at the top level: Tolvane::parse reads an "
+                          "object or an array\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("parse lone number after blank lines")
+            << parse << QByteArray("\n\n  42\n") << none
+            << QByteArray("<stdin>:3:3: a lone number at the top level") << Match::Contains
+            << int(Refused);
+    QTest::newRow("parse lone value followed by garbage")
+            << parse << QByteArray("\"a\" x") << none
+            << QByteArray("<stdin>:1:5: garbage at the end of the document\n") << Match::Exact
+            << int(Refused);
+    QTest::newRow("parse missing value")
+            << parse << QByteArray("{\"a\":}") << none << QByteArray("<stdin>:1:6: ")
+            << Match::Contains << int(Refused);
+    QTest::newRow("parse 1025 levels")
+            << parse << nestedArrays(1025) << none << QByteArray("<stdin>:1:1025: ")
+            << Match::Contains << int(Refused);
+    QTest::newRow("parse 1024 levels") << parse << nestedArrays(1024) << ok(nestedArrays(1024))
+                                       << none << Match::Exact << int(Success);
+    QTest::newRow("parse empty text")
+            << parse << QByteArray() << none
+            << QByteArray("<stdin>:1:1: no JSON value: the text is empty\n") << Match::Exact
+            << int(Refused);
+    QTest::newRow("parse invalid UTF-8 in a key")
+            << parse << QByteArray("{\"k\xC3\":1}") << none
+            << QByteArray("<stdin>:1:4: invalid UTF-8 at byte offset 3: incomplete sequence: "
+                          "0x22 after 0xc3\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("parse UTF-16 file")
+            << with(parse, "%TMP%/utf16.json") << none << none
+            << QByteArray("%TMP%/utf16.json:1:1: invalid UTF-8 at byte offset 0: byte 0xff never "
+                          "occurs in UTF-8\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("parse example settings")
+            << with(parse, "%EXAMPLES%/settings.json") << none
+            << QByteArray("{\"editor\":{\"fontFamily\":\"Fira "
+                          "Code\",\"fontSize\":13,\"tabWidth\":4,\"wordWrap\":false},\"lastSync\":"
+                          "null,\"recentFiles\":[\"/home/ada/notes.md\",\"/home/ada/Projekte/"
+                          "\xC3\xBC"
+                          "berblick.txt\"],\"theme\":\"dark\",\"volume\":0.8,\"window\":{"
+                          "\"height\":800,\"maximized\":false,\"width\":1280}}\n")
+            << none << Match::Exact << int(Success);
+    QTest::newRow("parse example envelope written by hand")
+            << with(types, "%EXAMPLES%/envelope-by-hand.json") << none << QByteArray("double 2.5\n")
+            << none << Match::Exact << int(Success);
+    QTest::newRow("parse error names the file")
+            << with(parse, "%TMP%/bad.json") << none << none << QByteArray("%TMP%/bad.json:3:8: ")
+            << Match::Contains << int(Refused);
+    QTest::newRow("parse empty file")
+            << with(parse, "%TMP%/empty.json") << none << none
+            << QByteArray("%TMP%/empty.json:1:1: no JSON value: the text is empty\n")
+            << Match::Exact << int(Refused);
+
+    // Files that cannot be read, and command lines that make no sense.
+    QTest::newRow("missing file") << with(parse, "%TMP%/missing.json") << none << none
+                                  << QByteArray("tolvane: cannot read %TMP%/missing.json: ")
+                                  << Match::Contains << int(UsageOrFileError);
+    QTest::newRow("directory as file") << with(serialize, "%TMP%") << none << none
+                                       << QByteArray("tolvane: cannot read %TMP%: is a directory\n")
+                                       << Match::Exact << int(UsageOrFileError);
+    QTest::newRow("no command") << QStringList() << none << none
+                                << QByteArray("tolvane: missing command: serialize or parse\n")
+                                << Match::Contains << int(UsageOrFileError);
+    QTest::newRow("unknown command")
+            << QStringList {QStringLiteral("format")} << none << none
+            << QByteArray("tolvane: unknown command 'format': expected serialize or parse\n")
+            << Match::Contains << int(UsageOrFileError);
+    QTest::newRow("too many arguments")
+            << QStringList {QStringLiteral("parse"), QStringLiteral("a"), QStringLiteral("b")}
+            << none << none << QByteArray("tolvane: unexpected argument 'b'\n") << Match::Contains
+            << int(UsageOrFileError);
+    QTest::newRow("unknown option")
+            << QStringList {QStringLiteral("--bogus"), QStringLiteral("parse")} << none << none
+            << QByteArray("bogus") << Match::Contains << int(UsageOrFileError);
+    QTest::newRow("--pretty with serialize")
+            << with(serialize, "--pretty") << QByteArray("[]") << none
+            << QByteArray("tolvane: --pretty applies to parse only") << Match::Contains
+            << int(UsageOrFileError);
+    QTest::newRow("--types with serialize")
+            << with(serialize, "--types") << QByteArray("[]") << none
+            << QByteArray("tolvane: --types applies to parse only") << Match::Contains
+            << int(UsageOrFileError);
+    QTest::newRow("--version") << QStringList {QStringLiteral("--version")} << none
+                               << QByteArray("tolvane " TOLVANE_VERSION "\n") << none
+                               << Match::Exact << int(Success);
+}
+
+void tst_Tool::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, errors);
+    QFETCH(Match, errorsMatch);
+    QFETCH(int, status);
+
+    for (QString &argument : arguments)
+        argument = expand(argument);
+    errors = expand(QString::fromUtf8(errors)).toUtf8();
+
+    const Result result = run(arguments, input);
+    QCOMPARE(result.err.isEmpty(), errors.isEmpty());
+    if (errorsMatch == Match::Exact)
+        QCOMPARE(result.err, errors);
+    else
+        QVERIFY2(result.err.contains(errors), result.err.constData());
+    // Nothing at all on standard output when anything failed.
+    QCOMPARE(result.out, output);
+    QCOMPARE(result.status, status);
+}
+
+void tst_Tool::help()
+{
+    const Result result = run({QStringLiteral("--help")}, {});
+    QCOMPARE(result.status, int(Success));
+    QCOMPARE(result.err, QByteArray());
+    for (const char *expected :
+         {"Usage:", "serialize", "parse", "--pretty", "--types", "standard input", "Exit status"})
+        QVERIFY2(result.out.contains(expected), expected);
+}
+
+void tst_Tool::standardInputFromFile()
+{
+    // A redirected file, as `tolvane parse < settings.json` gives it.
+    const QString settings = QStringLiteral(TOLVANE_EXAMPLES_DIR "/settings.json");
+    QFile file(settings);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const Result result = run({QStringLiteral("parse")}, {},
+                              [&](QProcess &process) { process.setStandardInputFile(settings); });
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.status, int(Success));
+    // The sample is stored as the library writes it: parsing it and writing it
+    // as ordinary compact JSON gives the same bytes.
+    QCOMPARE(result.out, file.readAll());
+}
+
+void tst_Tool::exampleRoundTrips_data()
+{
+    QTest::addColumn<QString>("file");
+    const QDir lone(QStringLiteral(TOLVANE_EXAMPLES_DIR "/lone-values"));
+    const QStringList names = lone.entryList({QStringLiteral("*.json")}, QDir::Files);
+    QVERIFY(!names.isEmpty());
+    for (const QString &name : names)
+        QTest::newRow(qPrintable(name)) << lone.filePath(name);
+}
+
+void tst_Tool::exampleRoundTrips()
+{
+    QFETCH(QString, file);
+    QFile sample(file);
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    const QByteArray original = sample.readAll();
+
+    const Result written = run({QStringLiteral("serialize"), file}, {});
+    QCOMPARE(written.status, int(Success));
+    QVERIFY(written.out.startsWith("{\""));
+    const Result read = run({QStringLiteral("parse")}, written.out);
+    QCOMPARE(read.status, int(Success));
+    QCOMPARE(read.out, original);
+}
+
+void tst_Tool::outputCannotBeWritten()
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("needs /dev/full");
+    const Result result = run({QStringLiteral("serialize")}, "[1]", [](QProcess &process) {
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    });
+    QCOMPARE(result.status, int(UsageOrFileError));
+    QVERIFY2(result.err.startsWith("tolvane: cannot write the output: "), result.err.constData());
+}
+
+QTEST_GUILESS_MAIN(tst_Tool)
+
+#include "tst_tool.moc"

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+#include "jsontext.h"
+
+#include <QtCore/qjsonarray.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The bytes that end a number or a literal.
+bool endsToken(char c)
+{
+    switch (c) {
+    case ',':
+    case ':':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '"':
+        return true;
+    default:
+        return isJsonSpace(c);
+    }
+}
+
+qsizetype skipSpace(const QByteArray &text, qsizetype from)
+{
+    while (from < text.size() && isJsonSpace(text.at(from)))
+        ++from;
+    return from;
+}
+
+constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
+constexpr char byteOrderMarkEscape[] = "\\ufeff";
+
+qsizetype findLeadingByteOrderMark(const QByteArray &text, qsizetype from)
+{
+    const char *const data = text.constData();
+    const qsizetype size = text.size();
+    while (from + 3 <= size) {
+        const void *hit = std::memchr(data + from, byteOrderMark[0], size - from - 2);
+        if (!hit)
+            return -1;
+        const qsizetype at = static_cast<const char *>(hit) - data;
+        if (data[at + 1] == byteOrderMark[1] && data[at + 2] == byteOrderMark[2] && at > 0
+            && data[at - 1] == '"')
+            return at;
+        from = at + 1;
+    }
+    return -1;
+}
+
+} // namespace
+
+qsizetype valueStart(const QByteArray &text)
+{
+    return skipSpace(text, text.startsWith(QByteArrayView(byteOrderMark, 3)) ? 3 : 0);
+}
+
+Refusal noValue(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return {0, QStringLiteral("no JSON value: the text is empty")};
+    return {text.size(), QStringLiteral("no JSON value: the text holds only white space")};
+}
+
+Refusal refusalFromQt(const QByteArray &text, const QJsonParseError &error)
+{
+    qsizetype at = std::clamp<qsizetype>(error.offset, 0, text.size());
+    // Qt reports the offset just past the byte at which it gave up. Only
+    // trailing garbage, and a value that could not even begin (right after a
+    // separator or white space), are reported where they start.
+    if (error.error != QJsonParseError::GarbageAtEnd && at > 0) {
+        const char before = text.at(at - 1);
+        const bool valueExpected = isJsonSpace(before) || before == '[' || before == '{'
+                || before == ',' || before == ':';
+        if (error.error == QJsonParseError::DeepNesting || !valueExpected)
+            --at;
+    }
+    return {at, error.errorString()};
+}
+
+bool readLoneValue(const QByteArray &text, qsizetype start, QJsonValue &value, Refusal &refusal)
+{
+    const qsizetype size = text.size();
+    // Find where the value ends; a string, number or literal holds no
+    // separator outside quotes, so wrapping just that token in brackets gives
+    // Qt an array of one element or an error inside the token.
+    qsizetype end = start;
+    if (text.at(start) == '"') {
+        for (end = start + 1; end < size; ++end) {
+            if (text.at(end) == '\\') {
+                ++end;
+            } else if (text.at(end) == '"') {
+                ++end;
+                break;
+            }
+        }
+        end = qMin(end, size);
+    } else {
+        while (end < size && !endsToken(text.at(end)))
+            ++end;
+    }
+
+    QByteArray wrapped;
+    wrapped.reserve(end - start + 2);
+    wrapped.append('[').append(text.constData() + start, end - start).append(']');
+    const QByteArray escaped = escapeLeadingByteOrderMarks(wrapped);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(escaped, &error);
+    if (document.isNull()) {
+        if (!escaped.isSharedWith(wrapped))
+            QJsonDocument::fromJson(wrapped, &error); // for offsets in the user's bytes
+        refusal = refusalFromQt(wrapped, error);
+        refusal.offset = std::clamp(start + refusal.offset - 1, start, end);
+        return false;
+    }
+    const qsizetype rest = skipSpace(text, end);
+    if (rest < size) {
+        QJsonParseError garbage;
+        garbage.error = QJsonParseError::GarbageAtEnd;
+        refusal = {rest, garbage.errorString()};
+        return false;
+    }
+    value = document.array().at(0);
+    return true;
+}
+
+QByteArray escapeLeadingByteOrderMarks(const QByteArray &text)
+{
+    qsizetype at = findLeadingByteOrderMark(text, 0);
+    if (at < 0)
+        return text;
+    QByteArray escaped;
+    escaped.reserve(text.size() + 8);
+    qsizetype copied = 0;
+    do {
+        escaped.append(text.constData() + copied, at - copied);
+        escaped.append(byteOrderMarkEscape, sizeof byteOrderMarkEscape - 1);
+        copied = at + 3;
+        at = findLeadingByteOrderMark(text, copied);
+    } while (at >= 0);
+    escaped.append(text.constData() + copied, text.size() - copied);
+    return escaped;
+}
+
+QString kindOf(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return QStringLiteral("bool");
+    case QJsonValue::Double:
+        return QStringLiteral("number");
+    case QJsonValue::String:
+        return QStringLiteral("string");
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    default:
+        return QStringLiteral("value");
+    }
+}

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#ifndef TOLVANE_TOOL_JSONTEXT_H
+#define TOLVANE_TOOL_JSONTEXT_H
+
+#include <QtCore/qbytearray.h>
+#include <QtCore/qjsondocument.h>
+#include <QtCore/qjsonvalue.h>
+#include <QtCore/qstring.h>
+
+// Why a text is refused, and where: a byte offset into the user's own text.
+struct Refusal
+{
+    qsizetype offset = 0;
+    QString message;
+};
+
+// The offset of the top-level value: past a byte-order mark, which Qt's
+// parser skips, and past white space (RFC 8259, section 2). The text's size
+// when there is no value at all.
+qsizetype valueStart(const QByteArray &text);
+
+// The refusal of a text without any value (empty, or white space only).
+Refusal noValue(const QByteArray &text);
+
+inline bool opensContainer(char c)
+{
+    return c == '[' || c == '{';
+}
+
+// Reads the lone value (a string, number or literal) that starts at `start`,
+// with Qt's own grammar, since Qt's documents cannot hold one at the top level.
+bool readLoneValue(const QByteArray &text, qsizetype start, QJsonValue &value, Refusal &refusal);
+
+// Where and why Qt's parser refused `text`.
+Refusal refusalFromQt(const QByteArray &text, const QJsonParseError &error);
+
+// Qt's parser drops a U+FEFF that opens a string, taking it for a byte-order
+// mark; the library writes and reads it as the escape \ufeff (RFC 8259,
+// section 7: the same character), and so does this tool. Returns `text` itself,
+// shared, when there is nothing to change.
+QByteArray escapeLeadingByteOrderMarks(const QByteArray &text);
+
+// "bool", "number", "string" or "null": how a lone value is named in messages.
+QString kindOf(const QJsonValue &value);
+
+#endif // TOLVANE_TOOL_JSONTEXT_H
