@@ -39,6 +39,11 @@ bool fitsNesting(const QCborValue &value, int levelsLeft);
 bool fitsNesting(const QJsonArray &array, int levelsLeft);
 bool fitsNesting(const QJsonObject &object, int levelsLeft);
 
+template<typename T> const T &held(const QVariant &value)
+{
+    return *static_cast<const T *>(value.constData());
+}
+
 bool fitsNesting(const QJsonValue &value, int levelsLeft)
 {
     if (value.isArray())
@@ -107,27 +112,58 @@ bool fitsNesting(const QCborValue &value, int levelsLeft)
     return true;
 }
 
-template<typename T>
-const T &held(const QVariant &value)
+// The types that QJsonDocument::fromVariant descends into.
+constexpr bool mayNest(int typeId)
 {
-    return *static_cast<const T *>(value.constData());
+    switch (typeId) {
+    case QMetaType::QVariantList:
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash:
+    case QMetaType::QStringList:
+    case QMetaType::QJsonValue:
+    case QMetaType::QJsonArray:
+    case QMetaType::QJsonObject:
+    case QMetaType::QJsonDocument:
+    case QMetaType::QCborValue:
+    case QMetaType::QCborArray:
+    case QMetaType::QCborMap:
+        return true;
+    default:
+        return false;
+    }
 }
 
-template<typename Container>
-bool fitsNestingEach(const Container &container, int levelsLeft)
+// QVariant::typeId() goes through the out-of-line QVariant::metaType().
+// Reading the id inline, as QMetaType::id() does, keeps the test on every
+// element cheap; every type followed here is built in, so its id is set at
+// compile time and never needs registering.
+int typeIdOf(const QVariant &value)
+{
+    const QtPrivate::QMetaTypeInterface *type = value.data_ptr().typeInterface();
+    return type ? type->typeId.loadRelaxed() : QMetaType::UnknownType;
+}
+
+template<typename Container> bool fitsNestingEach(const Container &container, int levelsLeft)
 {
     if (levelsLeft == 0)
         return false;
     for (const QVariant &element : container) {
-        if (!fitsNesting(element, levelsLeft - 1))
+        // Most elements are scalars, and most containers are lists: test for
+        // both here, so that only other containers cost a dispatch.
+        const int type = typeIdOf(element);
+        if (type == QMetaType::QVariantList) {
+            if (!fitsNestingEach(held<QVariantList>(element), levelsLeft - 1))
+                return false;
+        } else if (mayNest(type) && !fitsNesting(element, levelsLeft - 1)) {
             return false;
+        }
     }
     return true;
 }
 
 bool fitsNesting(const QVariant &value, int levelsLeft)
 {
-    switch (value.typeId()) {
+    switch (typeIdOf(value)) {
     case QMetaType::QVariantList:
         return fitsNestingEach(held<QVariantList>(value), levelsLeft);
     case QMetaType::QVariantMap:
