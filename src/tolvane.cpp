@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tolvane.h"
 
+#include "byteordermark.h"
 #include "envelope.h"
 
 #include <QtCore/qbytearray.h>
@@ -17,7 +18,6 @@
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
 
-#include <cstring>
 #include <utility>
 
 using namespace TolvanePrivate;
@@ -205,52 +205,6 @@ bool isNonFiniteDouble(const QVariant &value)
     return value.typeId() == QMetaType::Double && !qIsFinite(held<double>(value));
 }
 
-// Qt's parser drops a U+FEFF that opens a string or a member name, taking it
-// for a byte-order mark. The escape \ufeff means the same character (RFC 8259,
-// section 7) and survives, so a U+FEFF directly after a quotation mark becomes
-// the escape, in the text written and in the text read. A quotation mark
-// either delimits a string or is itself escaped inside one, so a U+FEFF after
-// it is string content or already invalid; everything else is left as it is,
-// so that stray backslashes keep their meaning.
-constexpr char byteOrderMark[] = "\xEF\xBB\xBF"; // U+FEFF in UTF-8
-constexpr char byteOrderMarkEscape[] = "\\ufeff";
-
-qsizetype findLeadingByteOrderMark(const QByteArray &utf8, qsizetype from)
-{
-    const char *const data = utf8.constData();
-    const qsizetype size = utf8.size();
-    // memchr is vectorised; text without U+FEFF is scanned once and never copied.
-    while (from + 3 <= size) {
-        const void *hit = std::memchr(data + from, byteOrderMark[0], size - from - 2);
-        if (!hit)
-            return -1;
-        const qsizetype at = static_cast<const char *>(hit) - data;
-        if (data[at + 1] == byteOrderMark[1] && data[at + 2] == byteOrderMark[2] && at > 0
-            && data[at - 1] == '"')
-            return at;
-        from = at + 1;
-    }
-    return -1;
-}
-
-void escapeLeadingByteOrderMarks(QByteArray &utf8)
-{
-    qsizetype at = findLeadingByteOrderMark(utf8, 0);
-    if (at < 0)
-        return;
-    QByteArray escaped;
-    escaped.reserve(utf8.size() + 8);
-    qsizetype copied = 0;
-    do {
-        escaped.append(utf8.constData() + copied, at - copied);
-        escaped.append(byteOrderMarkEscape, sizeof byteOrderMarkEscape - 1);
-        copied = at + 3;
-        at = findLeadingByteOrderMark(utf8, copied);
-    } while (at >= 0);
-    escaped.append(utf8.constData() + copied, utf8.size() - copied);
-    utf8 = std::move(escaped);
-}
-
 } // namespace
 
 bool Tolvane::serialize(const QVariant &value, QString &json)
@@ -273,7 +227,7 @@ bool Tolvane::serialize(const QVariant &value, QString &json)
             return false;
         utf8 = document.toJson(QJsonDocument::Compact);
     }
-    escapeLeadingByteOrderMarks(utf8);
+    utf8 = escapeLeadingByteOrderMarks(utf8);
     // Through a view of the whole array: the QByteArray overload would stop
     // at the first NUL.
     QString text = QString::fromUtf8(QByteArrayView(utf8.constData(), utf8.size()));
@@ -292,8 +246,7 @@ bool Tolvane::parse(const QString &json, QVariant &value)
     {
         QJsonDocument document;
         {
-            QByteArray utf8 = json.toUtf8();
-            escapeLeadingByteOrderMarks(utf8);
+            const QByteArray utf8 = escapeLeadingByteOrderMarks(json.toUtf8());
             document = QJsonDocument::fromJson(utf8, nullptr);
         } // toUtf8 keeps up to three bytes per character; release them before toVariant.
         if (document.isNull())

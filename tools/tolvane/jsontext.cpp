@@ -4,7 +4,6 @@
 #include <QtCore/qjsonarray.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -37,31 +36,12 @@ qsizetype skipSpace(const QByteArray &text, qsizetype from)
     return from;
 }
 
-constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
-constexpr char byteOrderMarkEscape[] = "\\ufeff";
-
-qsizetype findLeadingByteOrderMark(const QByteArray &text, qsizetype from)
-{
-    const char *const data = text.constData();
-    const qsizetype size = text.size();
-    while (from + 3 <= size) {
-        const void *hit = std::memchr(data + from, byteOrderMark[0], size - from - 2);
-        if (!hit)
-            return -1;
-        const qsizetype at = static_cast<const char *>(hit) - data;
-        if (data[at + 1] == byteOrderMark[1] && data[at + 2] == byteOrderMark[2] && at > 0
-            && data[at - 1] == '"')
-            return at;
-        from = at + 1;
-    }
-    return -1;
-}
-
 } // namespace
 
 qsizetype valueStart(const QByteArray &text)
 {
-    return skipSpace(text, text.startsWith(QByteArrayView(byteOrderMark, 3)) ? 3 : 0);
+    return skipSpace(text,
+                     text.startsWith(QByteArrayView(TolvanePrivate::byteOrderMark, 3)) ? 3 : 0);
 }
 
 Refusal noValue(const QByteArray &text)
@@ -131,24 +111,6 @@ bool readLoneValue(const QByteArray &text, qsizetype start, QJsonValue &value, R
     }
     value = document.array().at(0);
     return true;
-}
-
-QByteArray escapeLeadingByteOrderMarks(const QByteArray &text)
-{
-    qsizetype at = findLeadingByteOrderMark(text, 0);
-    if (at < 0)
-        return text;
-    QByteArray escaped;
-    escaped.reserve(text.size() + 8);
-    qsizetype copied = 0;
-    do {
-        escaped.append(text.constData() + copied, at - copied);
-        escaped.append(byteOrderMarkEscape, sizeof byteOrderMarkEscape - 1);
-        copied = at + 3;
-        at = findLeadingByteOrderMark(text, copied);
-    } while (at >= 0);
-    escaped.append(text.constData() + copied, text.size() - copied);
-    return escaped;
 }
 
 QString kindOf(const QJsonValue &value)

@@ -2,6 +2,8 @@
 #ifndef TOLVANE_TOOL_JSONTEXT_H
 #define TOLVANE_TOOL_JSONTEXT_H
 
+#include "byteordermark.h"
+
 #include <QtCore/qbytearray.h>
 #include <QtCore/qjsondocument.h>
 #include <QtCore/qjsonvalue.h>
@@ -34,11 +36,9 @@ bool readLoneValue(const QByteArray &text, qsizetype start, QJsonValue &value, R
 // Where and why Qt's parser refused `text`.
 Refusal refusalFromQt(const QByteArray &text, const QJsonParseError &error);
 
-// Qt's parser drops a U+FEFF that opens a string, taking it for a byte-order
-// mark; the library writes and reads it as the escape \ufeff (RFC 8259,
-// section 7: the same character), and so does this tool. Returns `text` itself,
-// shared, when there is nothing to change.
-QByteArray escapeLeadingByteOrderMarks(const QByteArray &text);
+// The library writes and reads a U+FEFF that opens a string as \ufeff, and so
+// does the tool, with the library's own code.
+using TolvanePrivate::escapeLeadingByteOrderMarks;
 
 // "bool", "number", "string" or "null": how a lone value is named in messages.
 QString kindOf(const QJsonValue &value);
