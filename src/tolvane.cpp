@@ -182,9 +182,8 @@ bool fitsNesting(const QVariant &value, int levelsLeft)
         const auto &document = held<QJsonDocument>(value);
         if (document.isArray())
             return fitsNesting(document.array(), levelsLeft);
-        if (document.isObject())
-            return fitsNesting(document.object(), levelsLeft);
-        return true;
+        // Qt writes any other document, a null one included, as an object.
+        return fitsNesting(document.object(), levelsLeft);
     }
     case QMetaType::QCborValue:
         return fitsNesting(held<QCborValue>(value), levelsLeft);

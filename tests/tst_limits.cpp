@@ -25,8 +25,12 @@ namespace {
 QJsonArray jsonArrays(int levels)
 {
     QJsonArray value { 1 };
-    for (int level = 1; level < levels; ++level)
-        value = QJsonArray { value };
+    // Not QJsonArray { value }: a braced copy of one array may be taken as a copy.
+    for (int level = 1; level < levels; ++level) {
+        QJsonArray outer;
+        outer.append(value);
+        value = outer;
+    }
     return value;
 }
 
@@ -41,8 +45,11 @@ QJsonObject jsonObjects(int levels)
 QCborArray cborArrays(int levels)
 {
     QCborArray value { 1 };
-    for (int level = 1; level < levels; ++level)
-        value = QCborArray { value };
+    for (int level = 1; level < levels; ++level) {
+        QCborArray outer;
+        outer.append(value);
+        value = outer;
+    }
     return value;
 }
 
@@ -122,6 +129,9 @@ void tst_Limits::nesting_data()
         row("QJsonValue inside")
                 << nested(1, Nesting::Lists, QVariant::fromValue(QJsonValue(jsonArrays(levels - 1))))
                 << fits;
+        // Qt writes a null document as {}: one level, like any object.
+        row("null QJsonDocument innermost")
+                << nested(levels - 1, Nesting::Lists, QVariant::fromValue(QJsonDocument())) << fits;
         row("QJsonDocument inside")
                 << nested(1, Nesting::Lists, QVariant::fromValue(QJsonDocument(jsonObjects(levels - 1))))
                 << fits;

@@ -25,17 +25,22 @@ set(cmake_arguments
     "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
     "-DCMAKE_BUILD_TYPE=${CONFIG}"
     "-DQt6_DIR=${QT6_DIR}")
+# A single-configuration build without CMAKE_BUILD_TYPE has no configuration to name.
+set(config_args)
+if(CONFIG)
+    set(config_args --config "${CONFIG}")
+endif()
 
 if(MODE STREQUAL "find_package")
     run("${CMAKE_COMMAND}" -S "${consumer_source}" -B "${WORK_DIR}" ${cmake_arguments}
         "-DCMAKE_PREFIX_PATH=${PREFIX}" "-DEXPECTED_VERSION=${VERSION}"
         "-DEXPECTED_PREFIX=${PREFIX}")
-    run("${CMAKE_COMMAND}" --build "${WORK_DIR}" --config "${CONFIG}")
+    run("${CMAKE_COMMAND}" --build "${WORK_DIR}" ${config_args})
     file(GLOB_RECURSE program "${WORK_DIR}/consumer" "${WORK_DIR}/*/consumer")
 elseif(MODE STREQUAL "FetchContent")
     run("${CMAKE_COMMAND}" -S "${consumer_source}" -B "${WORK_DIR}" ${cmake_arguments}
         "-DTOLVANE_SOURCE_DIR=${SOURCE_DIR}")
-    run("${CMAKE_COMMAND}" --build "${WORK_DIR}" --config "${CONFIG}")
+    run("${CMAKE_COMMAND}" --build "${WORK_DIR}" ${config_args})
     file(GLOB_RECURSE program "${WORK_DIR}/consumer" "${WORK_DIR}/*/consumer")
 elseif(MODE STREQUAL "pkg-config")
     set(ENV{PKG_CONFIG_PATH} "${PREFIX}/${LIBDIR}/pkgconfig")

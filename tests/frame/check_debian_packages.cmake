@@ -15,7 +15,12 @@ endfunction()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
-run("${CPACK}" -G DEB --config "${BUILD_DIR}/CPackConfig.cmake" -C "${CONFIG}" -B "${WORK_DIR}")
+# A single-configuration build without CMAKE_BUILD_TYPE has no configuration to name.
+set(config_args)
+if(CONFIG)
+    set(config_args -C "${CONFIG}")
+endif()
+run("${CPACK}" -G DEB --config "${BUILD_DIR}/CPackConfig.cmake" ${config_args} -B "${WORK_DIR}")
 
 set(failures "")
 set(runtime "libtolvane${MAJOR}")

@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: MIT
+// Feeds arbitrary bytes to Tolvane::parse. The first byte picks the encoding
+// of the rest: even for UTF-8 (invalid sequences included, decoded as Qt
+// decodes them), odd for raw UTF-16 in host order (lone surrogates included).
+//
+// Properties checked for every input:
+// - no crash, no sanitizer report;
+// - a refusal leaves the output untouched;
+// - the verdict and the value are what Qt's own parser makes of the text once
+//   a U+FEFF after a quotation mark is escaped, with the envelope taken apart;
+// - a success serializes again, and that text parses to the same value and
+//   serializes to the same text.
+#include "fuzz_common.h"
+
+#include <tolvane.h>
+
+#include <QtCore/qjsondocument.h>
+#include <QtCore/qjsonvalue.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+using namespace FuzzCommon;
+
+namespace {
+
+// Spelled out, not taken from the library, so that a changed key shows.
+const QString &boolKey()
+{
+    static const QString key
+            = QStringLiteral("B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool");
+    return key;
+}
+const QString &stringKey()
+{
+    static const QString key
+            = QStringLiteral("FAEBAE54-DBE8-4243-99AC-31559D0567D0_SingleValue_String");
+    return key;
+}
+const QString &numberKey()
+{
+    static const QString key
+            = QStringLiteral("359F4C55-4C34-44E7-90A3-BA6F3E046B4A_SingleValue_Number");
+    return key;
+}
+
+QVariant unwrapped(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QVariantMap)
+        return value;
+    const QVariantMap map = value.toMap();
+    if (map.size() != 1)
+        return value;
+    if (map.constBegin().key() == boolKey())
+        return QVariant(map.constBegin().value().toBool());
+    if (map.constBegin().key() == stringKey())
+        return QVariant(map.constBegin().value().toString());
+    if (map.constBegin().key() == numberKey())
+        return QVariant(map.constBegin().value().toDouble());
+    return value;
+}
+
+bool sameLoneOrParsed(const QVariant &a, const QVariant &b)
+{
+    // An envelope may carry "nan" or "inf" as a string, which the number key
+    // turns into a non-finite double.
+    if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double && qIsNaN(a.toDouble()))
+        return qIsNaN(b.toDouble());
+    return sameParsedValue(a, b);
+}
+
+// The harness is instrumented and Qt is not: branching on the kind of parse
+// error and on the shape of the result lets libFuzzer tell apart inputs that
+// reach different parts of Qt's parser.
+unsigned shapeOf(const QVariant &value, int depth)
+{
+    if (depth > 8)
+        return 1u;
+    switch (value.typeId()) {
+    case QMetaType::QVariantList: {
+        unsigned shape = 2;
+        for (const QVariant &element : *static_cast<const QVariantList *>(value.constData()))
+            shape = shape * 3 + shapeOf(element, depth + 1);
+        return shape;
+    }
+    case QMetaType::QVariantMap: {
+        unsigned shape = 3;
+        for (const QVariant &element : *static_cast<const QVariantMap *>(value.constData()))
+            shape = shape * 5 + shapeOf(element, depth + 1);
+        return shape;
+    }
+    case QMetaType::LongLong:
+        return 5;
+    case QMetaType::Double:
+        return 7;
+    case QMetaType::QString:
+        return static_cast<const QString *>(value.constData())->isEmpty() ? 11 : 13;
+    case QMetaType::Bool:
+        return 17;
+    default:
+        return 19;
+    }
+}
+
+std::atomic<long> nonFiniteLoneNumbers {0};
+
+void report()
+{
+    std::fprintf(stderr, "fuzz_parse: %ld accepted envelopes gave a lone NaN or infinity\n",
+                 nonFiniteLoneNumbers.load());
+}
+
+void checkOne(const QString &text)
+{
+    QVariant value = untouchedValue();
+    const bool accepted = Tolvane::parse(text, value);
+
+    // What Qt makes of the same text.
+    QString forQt = text;
+    forQt.replace(QStringLiteral("\"\uFEFF"), QStringLiteral("\"\\ufeff"));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(forQt.toUtf8(), &error);
+    volatile int feature = 0;
+    switch (error.error) {
+    case QJsonParseError::NoError:
+        feature = 1;
+        break;
+    case QJsonParseError::UnterminatedObject:
+        feature = 2;
+        break;
+    case QJsonParseError::MissingNameSeparator:
+        feature = 3;
+        break;
+    case QJsonParseError::UnterminatedArray:
+        feature = 4;
+        break;
+    case QJsonParseError::MissingValueSeparator:
+        feature = 5;
+        break;
+    case QJsonParseError::IllegalValue:
+        feature = 6;
+        break;
+    case QJsonParseError::TerminationByNumber:
+        feature = 7;
+        break;
+    case QJsonParseError::IllegalNumber:
+        feature = 8;
+        break;
+    case QJsonParseError::IllegalEscapeSequence:
+        feature = 9;
+        break;
+    case QJsonParseError::IllegalUTF8String:
+        feature = 10;
+        break;
+    case QJsonParseError::UnterminatedString:
+        feature = 11;
+        break;
+    case QJsonParseError::MissingObject:
+        feature = 12;
+        break;
+    case QJsonParseError::DeepNesting:
+        feature = 13;
+        break;
+    case QJsonParseError::DocumentTooLarge:
+        feature = 14;
+        break;
+    case QJsonParseError::GarbageAtEnd:
+        feature = 15;
+        break;
+    }
+    (void)feature;
+    const bool qtAccepts = !text.isEmpty() && !document.isNull() && !document.isEmpty();
+    FUZZ_CHECK(accepted == qtAccepts, "parse and Qt's parser disagree on the verdict");
+
+    if (!accepted) {
+        FUZZ_CHECK(isUntouched(value), "a refused parse touched its output");
+        return;
+    }
+    FUZZ_CHECK(!isUntouched(value), "an accepted parse left its output as it was");
+    FUZZ_CHECK(sameLoneOrParsed(value, unwrapped(document.toVariant())),
+               "parse gave another value than Qt's parser and the envelope rules");
+    (void)shapeOf(value, 0);
+
+    QString written = untouchedText();
+    const bool serialized = Tolvane::serialize(value, written);
+    if (isNonFiniteDouble(value)) {
+        // Known: such a value cannot travel back. serialize() refuses it.
+        FUZZ_CHECK(!serialized && isUntouched(written), "a lone NaN or infinity was serialized");
+        nonFiniteLoneNumbers.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    FUZZ_CHECK(serialized, "a parsed value does not serialize");
+
+    QVariant again = untouchedValue();
+    FUZZ_CHECK(Tolvane::parse(written, again), "a serialized parse result does not parse");
+    FUZZ_CHECK(sameParsedValue(value, again), "a round trip changed the value");
+    QString rewritten;
+    FUZZ_CHECK(Tolvane::serialize(again, rewritten), "a round-tripped value does not serialize");
+    FUZZ_CHECK(rewritten == written, "a round trip changed the text");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    std::atexit(report);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const bool utf16 = data[0] & 1;
+    const char *bytes = reinterpret_cast<const char *>(data + 1);
+    const std::size_t length = size - 1;
+
+    if (length == 0) {
+        checkOne(QString());
+        checkOne(QString(QLatin1String("")));
+        return 0;
+    }
+    if (utf16) {
+        // Copied, not cast: the input need not be aligned for char16_t.
+        QString text(qsizetype(length / 2), Qt::Uninitialized);
+        std::memcpy(text.data(), bytes, (length / 2) * sizeof(char16_t));
+        checkOne(text);
+    } else {
+        checkOne(QString::fromUtf8(bytes, qsizetype(length)));
+    }
+    return 0;
+}

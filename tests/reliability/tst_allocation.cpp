@@ -1,0 +1,674 @@
+// SPDX-License-Identifier: MIT
+// Allocation behaviour, through the malloc replacement in allochook.cpp:
+// - a refusal allocates nothing;
+// - when the k-th allocation of a call fails, for every k up to the number of
+//   allocations the call makes, the call completes normally or lets
+//   std::bad_alloc through, with its output untouched and nothing of the
+//   library's own leaked. Each k runs in a forked child, so that a failure
+//   that ends the process is seen and named rather than taking the test down.
+//
+// Qt does not always keep that rule itself; the table of cases names where
+// it breaks it, so that a Qt release that changes shows up here.
+#include "allochook.h"
+
+#include <tolvane.h>
+
+#include <QtCore/qcborarray.h>
+#include <QtCore/qcbormap.h>
+#include <QtCore/qcborvalue.h>
+#include <QtCore/qdatetime.h>
+#include <QtCore/qjsonarray.h>
+#include <QtCore/qjsondocument.h>
+#include <QtCore/qjsonobject.h>
+#include <QtCore/qurl.h>
+#include <QtTest/qtest.h>
+
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <link.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <limits>
+#include <new>
+
+namespace {
+
+const QString boolKey = QStringLiteral("B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool");
+const QString stringKey = QStringLiteral("FAEBAE54-DBE8-4243-99AC-31559D0567D0_SingleValue_String");
+const QString numberKey = QStringLiteral("359F4C55-4C34-44E7-90A3-BA6F3E046B4A_SingleValue_Number");
+
+QString envelope(const QString &key, const QString &jsonValue)
+{
+    return QLatin1String("{\"") + key + QLatin1String("\":") + jsonValue + QLatin1Char('}');
+}
+
+QVariant nested(int levels, bool maps)
+{
+    QVariant value(1);
+    for (int level = 0; level < levels; ++level)
+        value = maps ? QVariant(QVariantMap {{QStringLiteral("k"), value}})
+                     : QVariant(QVariantList {value});
+    return value;
+}
+
+template<typename Array> QVariant nestedArrays(int levels)
+{
+    Array value;
+    value.append(1);
+    for (int level = 1; level < levels; ++level) {
+        Array outer;
+        outer.append(value);
+        value = outer;
+    }
+    return QVariant::fromValue(QVariantList {QVariant::fromValue(value)});
+}
+
+// Outputs hold these before a call; an untouched output still shares their data.
+const QString untouchedText = QString::fromLatin1("untouched");
+const QVariant untouchedValue = QVariant(QString::fromLatin1("untouched value"));
+
+bool isUntouched(const QString &text)
+{
+    return text.isSharedWith(untouchedText);
+}
+
+bool isUntouched(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString
+            && static_cast<const QString *>(value.constData())
+                       ->isSharedWith(*static_cast<const QString *>(untouchedValue.constData()));
+}
+
+// How one call ended when one of its allocations failed.
+enum class Ending {
+    Completed, // returned true with the right result
+    Refused, // returned false, output untouched
+    BadAlloc, // std::bad_alloc reached the caller, output untouched
+    LeakInQt, // ... and blocks stayed behind, each allocated inside a known Qt leak
+    EndedInQt, // the process ended inside Qt (an abort, or a null pointer used)
+    OutputTouched, // any of the following is a fault
+    WrongResult,
+    LibraryLeak,
+    OtherException,
+    Crashed,
+};
+constexpr int endingCount = int(Ending::Crashed) + 1;
+
+const char *nameOf(Ending ending)
+{
+    switch (ending) {
+    case Ending::Completed:
+        return "completed";
+    case Ending::Refused:
+        return "refused";
+    case Ending::BadAlloc:
+        return "bad_alloc";
+    case Ending::LeakInQt:
+        return "bad_alloc, leak in Qt";
+    case Ending::EndedInQt:
+        return "process ended in Qt";
+    case Ending::OutputTouched:
+        return "OUTPUT TOUCHED";
+    case Ending::WrongResult:
+        return "WRONG RESULT";
+    case Ending::LibraryLeak:
+        return "LEAK";
+    case Ending::OtherException:
+        return "OTHER EXCEPTION";
+    case Ending::Crashed:
+        return "CRASHED";
+    }
+    return "?";
+}
+
+// Places in Qt 6.4 that lose memory when an allocation inside them throws, as
+// they show on the stack of the block that stays behind.
+struct QtLeak
+{
+    const char *symbol; // mangled
+    const char *what;
+};
+
+const QtLeak knownQtLeaks[] = {
+        // The container being filled is held through a raw pointer while the
+        // members go in; a std::bad_alloc thrown on the way loses it.
+        {"_ZN11QJsonObject14fromVariantMapERK4QMapI7QString8QVariantE",
+         "QJsonObject::fromVariantMap loses its container when an insertion throws"},
+        {"_ZN11QJsonObject15fromVariantHashERK5QHashI7QString8QVariantE",
+         "QJsonObject::fromVariantHash loses its container when an insertion throws"},
+        // A string element gets a container of its own (QCborValue(QStringView)),
+        // lost when its insertion throws.
+        {"_ZN10QJsonArray15fromVariantListERK5QListI8QVariantE",
+         "QJsonArray::fromVariantList loses a string's container when an insertion throws"},
+};
+
+struct Report
+{
+    Ending ending;
+    char detail[1024];
+};
+
+int reportFd = -1;
+
+[[noreturn]] void sendReport(Ending ending, const char *detail)
+{
+    Report report {};
+    report.ending = ending;
+    std::strncpy(report.detail, detail, sizeof report.detail - 1);
+    [[maybe_unused]] const ssize_t written = ::write(reportFd, &report, sizeof report);
+    ::_exit(0);
+}
+
+bool isRuntimeObject(const char *file)
+{
+    return !file || std::strstr(file, "libc.so") || std::strstr(file, "libstdc++")
+            || std::strstr(file, "libgcc_s") || std::strstr(file, "ld-linux")
+            || std::strstr(file, "libm.so");
+}
+
+struct Frame
+{
+    const char *object = nullptr;
+    const char *symbol = nullptr; // null unless the address lies inside an exported function
+};
+
+// This program's own frames on top of a stack it recorded: the allocator
+// replacement, the signal handler. Its internal functions have no symbol.
+bool isHookFrame(const Frame &frame)
+{
+    static const char *const allocators[]
+            = {"malloc",        "calloc",         "realloc", "reallocarray", "memalign",
+               "aligned_alloc", "posix_memalign", "valloc",  "pvalloc"};
+    if (!frame.object || std::strstr(frame.object, "tst_allocation") == nullptr)
+        return false;
+    if (!frame.symbol)
+        return true;
+    for (const char *name : allocators) {
+        if (std::strcmp(frame.symbol, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+Frame frameAt(void *address)
+{
+    Dl_info info {};
+    ElfW(Sym) *symbol = nullptr;
+    if (!dladdr1(address, &info, reinterpret_cast<void **>(&symbol), RTLD_DL_SYMENT))
+        return {};
+    Frame frame {info.dli_fname, nullptr};
+    // dladdr gives the nearest exported symbol below the address, which for
+    // Qt's internal functions is some unrelated one.
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    const auto start = reinterpret_cast<std::uintptr_t>(info.dli_saddr);
+    if (symbol && start && at >= start && at <= start + symbol->st_size)
+        frame.symbol = info.dli_sname;
+    return frame;
+}
+
+void appendText(char *out, std::size_t room, const char *text)
+{
+    const std::size_t used = std::strlen(out);
+    std::snprintf(out + used, room - used, "%s", text);
+}
+
+void appendName(char *out, std::size_t room, const char *symbol)
+{
+    int status = -1;
+    char *readable = symbol ? abi::__cxa_demangle(symbol, nullptr, nullptr, &status) : nullptr;
+    const std::size_t used = std::strlen(out);
+    std::snprintf(out + used, room - used, "%s", status == 0 ? readable : symbol ? symbol : "?");
+    std::free(readable);
+}
+
+// The stack, innermost first, without the C and C++ runtime's frames on top.
+struct Stack
+{
+    Frame frames[AllocHook::maximumFrames * 2];
+    int count = 0;
+    int top = 0; // the first frame that is not the runtime's
+
+    Stack(void *const *addresses, int n)
+    {
+        for (int i = 0; i < n && count < int(std::size(frames)); ++i)
+            frames[count++] = frameAt(addresses[i]);
+        while (top < count && (isRuntimeObject(frames[top].object) || isHookFrame(frames[top])))
+            ++top;
+    }
+
+    bool has(const char *symbol) const
+    {
+        for (int i = 0; i < count; ++i) {
+            if (frames[i].symbol && std::strcmp(frames[i].symbol, symbol) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    bool topIsQt() const { return top < count && std::strstr(frames[top].object, "libQt6Core"); }
+
+    // The function of Qt that the library called: the outermost frame of Qt
+    // before the library's own.
+    const char *qtEntry() const
+    {
+        const char *entry = nullptr;
+        for (int i = top; i < count; ++i) {
+            if (std::strstr(frames[i].object, "libTolvane"))
+                break;
+            if (frames[i].symbol && std::strstr(frames[i].object, "libQt6Core"))
+                entry = frames[i].symbol;
+        }
+        return entry;
+    }
+};
+
+void onFatalSignal(int signal)
+{
+    void *addresses[AllocHook::maximumFrames * 2];
+    const int n = backtrace(addresses, int(std::size(addresses)));
+    const Stack stack(addresses, n);
+    const char *cause = signal == SIGSEGV || signal == SIGBUS ? "a null pointer was used"
+            : stack.has("_Z10qTerminatev") ? "Qt caught the std::bad_alloc and called qTerminate()"
+            : stack.has("__gxx_personality_v0")
+            ? "std::terminate: the std::bad_alloc met a function declared noexcept"
+            : stack.has("qt_check_pointer") || stack.has("_Z16qt_check_pointerPKci")
+            ? "Q_CHECK_PTR ended the process"
+            : "the process aborted";
+    char detail[1024];
+    std::snprintf(detail, sizeof detail, "%s after a failed allocation of %zu bytes: %s, in ",
+                  strsignal(signal), AllocHook::failedSize(), cause);
+    appendName(detail, sizeof detail, stack.qtEntry());
+    sendReport(stack.topIsQt() ? Ending::EndedInQt : Ending::Crashed, detail);
+}
+
+struct Case
+{
+    const char *name;
+    bool parse;
+    QString text; // parse: the input
+    QVariant value; // serialize: the input
+    // What a call without failures gives: parse's value, serialize's text.
+    QVariant expectedValue;
+    QString expectedText;
+    bool expectedResult = true;
+};
+
+bool call(const Case &c, QVariant &value, QString &text)
+{
+    return c.parse ? Tolvane::parse(c.text, value) : Tolvane::serialize(c.value, text);
+}
+
+[[noreturn]] void runChild(const Case &c, long failAt)
+{
+    for (const int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE})
+        ::signal(signal, onFatalSignal);
+
+    QVariant value = untouchedValue;
+    QString text = untouchedText;
+    bool result = false;
+    bool badAlloc = false;
+    AllocHook::openWindow(failAt);
+    try {
+        result = call(c, value, text);
+    } catch (const std::bad_alloc &) {
+        badAlloc = true;
+    } catch (...) {
+        AllocHook::closeWindow();
+        sendReport(Ending::OtherException, "not std::bad_alloc");
+    }
+    AllocHook::closeWindow();
+
+    const bool untouched = c.parse ? isUntouched(value) : isUntouched(text);
+    if ((badAlloc || !result) && !untouched)
+        sendReport(Ending::OutputTouched, "");
+    if (result
+        && (c.parse ? (value.typeId() != c.expectedValue.typeId() || value != c.expectedValue)
+                    : text != c.expectedText))
+        sendReport(Ending::WrongResult, "");
+    if (!badAlloc && result && !c.expectedResult)
+        sendReport(Ending::WrongResult, "the call succeeded where it should not");
+
+    // Release the result: whatever the window allocated and is still alive now leaked.
+    value = untouchedValue;
+    text = untouchedText;
+    if (AllocHook::liveBlockCount() > 0) {
+        char detail[1024];
+        std::snprintf(detail, sizeof detail,
+                      "%d blocks, %ld bytes; the first: ", AllocHook::liveBlockCount(),
+                      AllocHook::liveBytes());
+        bool allKnown = true;
+        for (int i = 0; i < AllocHook::liveBlockCount(); ++i) {
+            const AllocHook::Block block = AllocHook::liveBlock(i);
+            const Stack stack(block.stack, block.frames);
+            const QtLeak *known = nullptr;
+            for (const QtLeak &leak : knownQtLeaks) {
+                if (stack.has(leak.symbol))
+                    known = &leak;
+            }
+            allKnown = allKnown && known;
+            if (i == 0) {
+                if (known) {
+                    appendText(detail, sizeof detail, known->what);
+                } else {
+                    // Name the first frames outside the runtime, to show who allocated it.
+                    for (int f = stack.top; f < stack.count && f < stack.top + 6; ++f) {
+                        appendName(detail, sizeof detail, stack.frames[f].symbol);
+                        appendText(detail, sizeof detail, " < ");
+                    }
+                }
+            }
+        }
+        sendReport(allKnown && badAlloc ? Ending::LeakInQt : Ending::LibraryLeak, detail);
+    }
+    sendReport(badAlloc ? Ending::BadAlloc : result ? Ending::Completed : Ending::Refused, "");
+}
+
+Report runOnce(const Case &c, long failAt)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        qFatal("pipe failed");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        qFatal("fork failed");
+    if (child == 0) {
+        ::close(fds[0]);
+        reportFd = fds[1];
+        runChild(c, failAt);
+    }
+    ::close(fds[1]);
+    Report report {};
+    const ssize_t got = ::read(fds[0], &report, sizeof report);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (got != ssize_t(sizeof report)) {
+        report.ending = Ending::Crashed;
+        std::snprintf(report.detail, sizeof report.detail, "ended without a report (status %d)",
+                      status);
+    }
+    return report;
+}
+
+struct Tally
+{
+    long count[endingCount] = {};
+    QByteArray firstDetail[endingCount];
+    QList<long> points[endingCount];
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Case)
+
+class tst_Allocation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void refusalsAllocateNothing_data();
+    void refusalsAllocateNothing();
+    void textsRefusedByQt_data();
+    void textsRefusedByQt();
+    void failingAllocations_data();
+    void failingAllocations();
+};
+
+void tst_Allocation::initTestCase()
+{
+    AllocHook::prepare();
+    // The first exception thrown sets up the unwinder's caches; do it here,
+    // not in a counted window.
+    try {
+        throw std::bad_alloc();
+    } catch (const std::bad_alloc &) { }
+    // Qt's lazily built tables (meta types, the UTF-8 codec) likewise.
+    QString text;
+    QVariant value;
+    Tolvane::serialize(QVariantMap {{"k", QVariantList {1, "s", true}}}, text);
+    Tolvane::parse(text, value);
+}
+
+namespace {
+using Call = std::function<bool()>;
+}
+Q_DECLARE_METATYPE(Call)
+
+// The input tests and the library's own checks refuse before anything is
+// built, and Qt turns down a lone value of a type that is not wrapped without
+// allocating: not a byte is allocated.
+void tst_Allocation::refusalsAllocateNothing_data()
+{
+    QTest::addColumn<Call>("refusal");
+
+    static QString output;
+    static QVariant parsed;
+    const auto serializing = [](const QVariant &value) -> Call {
+        return [value] { return Tolvane::serialize(value, output); };
+    };
+    const auto parsing = [](const QString &text) -> Call {
+        return [text] { return Tolvane::parse(text, parsed); };
+    };
+
+    QTest::newRow("parse: null text") << parsing(QString());
+    QTest::newRow("parse: empty text") << parsing(QString(QLatin1String("")));
+    QTest::newRow("serialize: invalid variant") << serializing(QVariant());
+    QTest::newRow("serialize: null pointer") << serializing(QVariant::fromValue(nullptr));
+    QTest::newRow("serialize: null variant of a string type")
+            << serializing(QVariant(QMetaType::fromType<QString>()));
+    QTest::newRow("serialize: null variant of a map type")
+            << serializing(QVariant(QMetaType::fromType<QVariantMap>()));
+    QTest::newRow("serialize: lone float") << serializing(1.5f);
+    QTest::newRow("serialize: lone QChar") << serializing(QChar('x'));
+    QTest::newRow("serialize: lone short") << serializing(QVariant::fromValue(short(1)));
+    QTest::newRow("serialize: lone QDateTime") << serializing(QDateTime::fromSecsSinceEpoch(0));
+    QTest::newRow("serialize: lone QUrl") << serializing(QUrl("https://example.org/"));
+    QTest::newRow("serialize: lone QJsonArray")
+            << serializing(QVariant::fromValue(QJsonArray {1, 2}));
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("serialize: lone NaN") << serializing(std::numeric_limits<double>::quiet_NaN());
+    QTest::newRow("serialize: lone +infinity") << serializing(inf);
+    QTest::newRow("serialize: lone -infinity") << serializing(-inf);
+    QTest::newRow("serialize: 1025 lists") << serializing(nested(1025, false));
+    QTest::newRow("serialize: 1025 maps") << serializing(nested(1025, true));
+    QTest::newRow("serialize: 3000 lists") << serializing(nested(3000, false));
+    QTest::newRow("serialize: 1025 levels with a hash")
+            << serializing(QVariantHash {{"k", nested(1024, false)}});
+    QTest::newRow("serialize: 1025 levels with a string list") << serializing([] {
+        QVariant value = QStringList {"s"};
+        for (int level = 1; level < 1025; ++level)
+            value = QVariantList {value};
+        return value;
+    }());
+    QTest::newRow("serialize: 1025 levels of QJsonArray")
+            << serializing(nestedArrays<QJsonArray>(1024));
+    QTest::newRow("serialize: 1025 levels of QCborArray")
+            << serializing(nestedArrays<QCborArray>(1024));
+    QTest::newRow("serialize: 1025 levels of QJsonObject") << serializing([] {
+        QJsonObject value {{"k", 1}};
+        for (int level = 1; level < 1024; ++level)
+            value = QJsonObject {{"k", value}};
+        return QVariant(QVariantList {QVariant::fromValue(value)});
+    }());
+    QTest::newRow("serialize: 1025 levels of QCborMap") << serializing([] {
+        QCborMap value {{1, 1}};
+        for (int level = 1; level < 1024; ++level)
+            value = QCborMap {{1, value}};
+        return QVariant(QVariantList {QVariant::fromValue(value)});
+    }());
+}
+
+void tst_Allocation::refusalsAllocateNothing()
+{
+    QFETCH(Call, refusal);
+
+    AllocHook::openWindow();
+    const bool result = refusal();
+    const AllocHook::Counts counts = AllocHook::closeWindow();
+    QVERIFY(!result);
+    QCOMPARE(counts.allocations, 0L);
+    QCOMPARE(counts.bytes, 0L);
+}
+
+// Texts that Qt's parser refuses: the library has converted the text to UTF-8
+// for it, and Qt allocates before it gives up. Reported, and checked to leak
+// nothing.
+void tst_Allocation::textsRefusedByQt_data()
+{
+    QTest::addColumn<Call>("refusal");
+
+    static QVariant parsed;
+    const auto parsing = [](const QString &text) -> Call {
+        return [text] { return Tolvane::parse(text, parsed); };
+    };
+
+    QTest::newRow("parse: white space") << parsing(QStringLiteral("   "));
+    QTest::newRow("parse: lone number") << parsing(QStringLiteral("1"));
+    QTest::newRow("parse: not JSON") << parsing(QStringLiteral("[1,"));
+    QTest::newRow("parse: 1025 arrays") << parsing(QString(1025, '[') + QString(1025, ']'));
+}
+
+void tst_Allocation::textsRefusedByQt()
+{
+    QFETCH(Call, refusal);
+
+    AllocHook::openWindow();
+    const bool result = refusal();
+    const AllocHook::Counts counts = AllocHook::closeWindow();
+    QVERIFY(!result);
+    QCOMPARE(AllocHook::liveBlockCount(), 0);
+    qInfo("%ld allocations, %ld bytes", counts.allocations, counts.bytes);
+}
+
+void tst_Allocation::failingAllocations_data()
+{
+    QTest::addColumn<Case>("c");
+    // Outcomes that Qt causes and the case may show, beyond the normal ones.
+    QTest::addColumn<QList<int>>("qtFaults");
+
+    const auto parseCase = [](const char *name, const QString &text, QList<int> faults) {
+        Case c {name, true, text, QVariant(), QVariant(), QString()};
+        c.expectedResult = Tolvane::parse(text, c.expectedValue);
+        QTest::newRow(name) << c << faults;
+    };
+    const auto serializeCase = [](const char *name, const QVariant &value, QList<int> faults) {
+        Case c {name, false, QString(), value, QVariant(), QString()};
+        c.expectedResult = Tolvane::serialize(value, c.expectedText);
+        QTest::newRow(name) << c << faults;
+    };
+    const int leak = int(Ending::LeakInQt);
+    const int ends = int(Ending::EndedInQt);
+
+    parseCase("parse: lone bool", envelope(boolKey, "true"), {});
+    parseCase("parse: lone number", envelope(numberKey, "42.5"), {});
+    parseCase("parse: lone string", envelope(stringKey, "\"a string of some length\""), {});
+    parseCase("parse: small map", QStringLiteral(R"({"muted":false,"name":"main","volume":0.8})"),
+              {});
+    parseCase(
+            "parse: nested document",
+            QStringLiteral(
+                    R"({"list":[1,2.5,{"k":[true,null,"s"]}],"map":{"a":{"b":{"c":[]}}},"text":"\u00e9t\u00e9"})"),
+            {ends});
+    parseCase("parse: U+FEFF after a quotation mark",
+              QStringLiteral("[\"\uFEFFx\",{\"\uFEFFk\":1}]"), {});
+    // An array whose first element is a container: Qt's parser lets the
+    // bad_alloc of that container reach a noexcept function.
+    parseCase("parse: array opening with an array", QStringLiteral("[[1],{\"k\":2}]"), {ends});
+    parseCase("parse: long array of strings",
+              [] {
+                  QStringList items;
+                  for (int i = 0; i < 40; ++i)
+                      items << QStringLiteral("\"item number %1\"").arg(i);
+                  return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
+              }(),
+              {});
+    parseCase("parse: text Qt refuses", QStringLiteral("[1,2"), {});
+
+    serializeCase("serialize: lone bool", true, {leak});
+    serializeCase("serialize: lone int", 42, {leak});
+    serializeCase("serialize: lone string", QStringLiteral("a string of some length"), {leak});
+    serializeCase("serialize: lone byte array", QByteArray("bytes"), {leak});
+    serializeCase("serialize: small map",
+                  QVariantMap {{"muted", false}, {"name", "main"}, {"volume", 0.8}}, {leak});
+    serializeCase("serialize: small hash", QVariantHash {{"a", 1}, {"b", "two"}}, {leak});
+    serializeCase("serialize: string list", QStringList {"a", "b"}, {});
+    serializeCase(
+            "serialize: nested document",
+            QVariantMap {{"list",
+                          QVariantList {1, 2.5,
+                                        QVariantMap {{"k", QVariantList {true, QVariant(), "s"}}}}},
+                         {"map", QVariantMap {{"a", QVariantMap {{"b", QVariantList {}}}}}},
+                         {"text", QStringLiteral("\u00e9t\u00e9")}},
+            {leak});
+    serializeCase("serialize: U+FEFF first in a string", QVariantList {QStringLiteral("\uFEFFx")},
+                  {leak});
+}
+
+void tst_Allocation::failingAllocations()
+{
+    QFETCH(Case, c);
+    QFETCH(QList<int>, qtFaults);
+
+    // How many allocations the call makes, with none failing.
+    QVariant value = untouchedValue;
+    QString text = untouchedText;
+    AllocHook::openWindow();
+    QCOMPARE(call(c, value, text), c.expectedResult);
+    const long allocations = AllocHook::closeWindow().allocations;
+    QVERIFY(allocations > 0);
+
+    Tally tally;
+    QStringList faults;
+    for (long k = 1; k <= allocations; ++k) {
+        const Report report = runOnce(c, k);
+        const int ending = int(report.ending);
+        if (tally.count[ending]++ == 0)
+            tally.firstDetail[ending] = report.detail;
+        tally.points[ending] << k;
+        const bool normal = report.ending == Ending::Completed || report.ending == Ending::Refused
+                || report.ending == Ending::BadAlloc;
+        if (!normal && !qtFaults.contains(ending))
+            faults << QStringLiteral("allocation %1: %2 %3")
+                              .arg(k)
+                              .arg(nameOf(report.ending))
+                              .arg(report.detail);
+    }
+
+    QString summary = QStringLiteral("%1 allocation points:").arg(allocations);
+    for (int ending = 0; ending < endingCount; ++ending) {
+        if (!tally.count[ending])
+            continue;
+        summary += QStringLiteral(" %1 %2").arg(tally.count[ending]).arg(nameOf(Ending(ending)));
+        if (Ending(ending) != Ending::BadAlloc && Ending(ending) != Ending::Completed) {
+            QStringList points;
+            for (const long k : std::as_const(tally.points[ending]))
+                points << QString::number(k);
+            summary += QStringLiteral(" at %1").arg(points.join(QLatin1Char(',')));
+        }
+        if (!tally.firstDetail[ending].isEmpty())
+            summary += QStringLiteral(" (%1)").arg(QString::fromLatin1(tally.firstDetail[ending]));
+        summary += QLatin1Char(';');
+    }
+    qInfo("%s", qPrintable(summary));
+    for (const int expected : std::as_const(qtFaults)) {
+        if (!tally.count[expected])
+            qWarning("Qt no longer shows \"%s\" here: a newer Qt may have mended it; update the "
+                     "table",
+                     nameOf(Ending(expected)));
+    }
+    for (const QString &fault : std::as_const(faults))
+        qWarning("%s", qPrintable(fault));
+    if (!faults.isEmpty())
+        QFAIL(qPrintable(faults.first()));
+}
+
+QTEST_APPLESS_MAIN(tst_Allocation)
+#include "tst_allocation.moc"
