@@ -9,7 +9,8 @@
 
 namespace TestValues {
 
-inline const QString boolKey = QStringLiteral("B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool");
+inline const QString boolKey
+        = QStringLiteral("B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool");
 inline const QString stringKey
         = QStringLiteral("FAEBAE54-DBE8-4243-99AC-31559D0567D0_SingleValue_String");
 inline const QString numberKey
@@ -29,9 +30,9 @@ inline QVariant nested(int levels, Nesting kind, const QVariant &leaf = QVariant
     for (int level = 0; level < levels; ++level) {
         const bool asList = kind == Nesting::Lists || (kind == Nesting::Mixed && level % 2 == 0);
         if (asList)
-            value = QVariantList { value };
+            value = QVariantList {value};
         else
-            value = QVariantMap { { QStringLiteral("k"), value } };
+            value = QVariantMap {{QStringLiteral("k"), value}};
     }
     return value;
 }

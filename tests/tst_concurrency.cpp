@@ -31,29 +31,30 @@ private slots:
 
 void tst_Concurrency::threadsConvertIndependently()
 {
-    const QVariantMap settings { { "name", QStringLiteral("main") },
-                                 { "list", QVariantList { 1.0, true, QStringLiteral("s") } } };
+    const QVariantMap settings {{"name", QStringLiteral("main")},
+                                {"list", QVariantList {1.0, true, QStringLiteral("s")}}};
     // Each thread converts its own values, so that a result that leaked from
     // one call into another would show up as a mismatch.
     const auto casesFor = [&](int thread) {
         const QString word = QStringLiteral("thread %1").arg(thread);
         return std::vector<Case> {
-            { QVariant(thread % 2 == 0), envelope(boolKey, thread % 2 == 0 ? "true" : "false"),
-              QVariant(thread % 2 == 0) },
-            { QVariant(thread), envelope(numberKey, QString::number(thread)), QVariant(double(thread)) },
-            { QVariant(word), envelope(stringKey, QLatin1Char('"') + word + QLatin1Char('"')),
-              QVariant(word) },
-            { QVariant(QVariantMap { { word, settings } }),
-              QStringLiteral("{\"") + word
-                      + QStringLiteral("\":{\"list\":[1,true,\"s\"],\"name\":\"main\"}}"),
-              QVariant(QVariantMap { { word, settings } }) },
+                {QVariant(thread % 2 == 0), envelope(boolKey, thread % 2 == 0 ? "true" : "false"),
+                 QVariant(thread % 2 == 0)},
+                {QVariant(thread), envelope(numberKey, QString::number(thread)),
+                 QVariant(double(thread))},
+                {QVariant(word), envelope(stringKey, QLatin1Char('"') + word + QLatin1Char('"')),
+                 QVariant(word)},
+                {QVariant(QVariantMap {{word, settings}}),
+                 QStringLiteral("{\"") + word
+                         + QStringLiteral("\":{\"list\":[1,true,\"s\"],\"name\":\"main\"}}"),
+                 QVariant(QVariantMap {{word, settings}})},
         };
     };
 
     const int threadCount = qMax(4, QThread::idealThreadCount());
     constexpr int rounds = 2000;
-    std::atomic<int> mismatches { 0 };
-    std::atomic<int> conversions { 0 };
+    std::atomic<int> mismatches {0};
+    std::atomic<int> conversions {0};
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([&, t] {

@@ -19,26 +19,26 @@ QString suiteDir()
 QSet<QString> acceptedInvalid()
 {
     return {
-        // Numbers with an empty integer or fraction part.
-        QStringLiteral("n_number_-2..json"),
-        QStringLiteral("n_number_.2e-3.json"),
-        QStringLiteral("n_number_0.e1.json"),
-        QStringLiteral("n_number_2.e+3.json"),
-        QStringLiteral("n_number_2.e-3.json"),
-        QStringLiteral("n_number_2.e3.json"),
-        QStringLiteral("n_number_neg_real_without_int_part.json"),
-        QStringLiteral("n_number_real_without_fractional_part.json"),
-        QStringLiteral("n_number_starting_with_dot.json"),
-        // Any character after a backslash is taken as itself.
-        QStringLiteral("n_string_backslash_00.json"),
-        QStringLiteral("n_string_escape_x.json"),
-        QStringLiteral("n_string_escaped_ctrl_char_tab.json"),
-        QStringLiteral("n_string_incomplete_surrogate_escape_invalid.json"),
-        QStringLiteral("n_string_invalid_backslash_esc.json"),
-        // Raw control characters inside strings.
-        QStringLiteral("n_string_unescaped_ctrl_char.json"),
-        QStringLiteral("n_string_unescaped_newline.json"),
-        QStringLiteral("n_string_unescaped_tab.json"),
+            // Numbers with an empty integer or fraction part.
+            QStringLiteral("n_number_-2..json"),
+            QStringLiteral("n_number_.2e-3.json"),
+            QStringLiteral("n_number_0.e1.json"),
+            QStringLiteral("n_number_2.e+3.json"),
+            QStringLiteral("n_number_2.e-3.json"),
+            QStringLiteral("n_number_2.e3.json"),
+            QStringLiteral("n_number_neg_real_without_int_part.json"),
+            QStringLiteral("n_number_real_without_fractional_part.json"),
+            QStringLiteral("n_number_starting_with_dot.json"),
+            // Any character after a backslash is taken as itself.
+            QStringLiteral("n_string_backslash_00.json"),
+            QStringLiteral("n_string_escape_x.json"),
+            QStringLiteral("n_string_escaped_ctrl_char_tab.json"),
+            QStringLiteral("n_string_incomplete_surrogate_escape_invalid.json"),
+            QStringLiteral("n_string_invalid_backslash_esc.json"),
+            // Raw control characters inside strings.
+            QStringLiteral("n_string_unescaped_ctrl_char.json"),
+            QStringLiteral("n_string_unescaped_newline.json"),
+            QStringLiteral("n_string_unescaped_tab.json"),
     };
 }
 
@@ -70,8 +70,8 @@ void tst_JsonTestSuite::parsing_data()
     QTest::addColumn<Expect>("expect");
 
     const QSet<QString> pinned = acceptedInvalid();
-    const QStringList files = QDir(suiteDir()).entryList({ QStringLiteral("*.json") }, QDir::Files,
-                                                         QDir::Name);
+    const QStringList files
+            = QDir(suiteDir()).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     for (const QString &name : files) {
         Expect expect = Expect::Either;
         if (name.startsWith(QLatin1String("n_"))) {
@@ -82,7 +82,8 @@ void tst_JsonTestSuite::parsing_data()
                 qFatal("cannot read %s", qPrintable(name));
             // Qt's documents hold only an object or an array at the top level.
             const QByteArray top = file.readAll().trimmed();
-            expect = top.startsWith('[') || top.startsWith('{') ? Expect::Accepted : Expect::Refused;
+            expect = top.startsWith('[') || top.startsWith('{') ? Expect::Accepted
+                                                                : Expect::Refused;
         }
         QTest::newRow(qPrintable(name)) << QDir(suiteDir()).filePath(name) << expect;
     }

@@ -24,7 +24,7 @@ namespace {
 
 QJsonArray jsonArrays(int levels)
 {
-    QJsonArray value { 1 };
+    QJsonArray value {1};
     // Not QJsonArray { value }: a braced copy of one array may be taken as a copy.
     for (int level = 1; level < levels; ++level) {
         QJsonArray outer;
@@ -36,15 +36,15 @@ QJsonArray jsonArrays(int levels)
 
 QJsonObject jsonObjects(int levels)
 {
-    QJsonObject value { { "k", 1 } };
+    QJsonObject value {{"k", 1}};
     for (int level = 1; level < levels; ++level)
-        value = QJsonObject { { "k", value } };
+        value = QJsonObject {{"k", value}};
     return value;
 }
 
 QCborArray cborArrays(int levels)
 {
-    QCborArray value { 1 };
+    QCborArray value {1};
     for (int level = 1; level < levels; ++level) {
         QCborArray outer;
         outer.append(value);
@@ -55,9 +55,9 @@ QCborArray cborArrays(int levels)
 
 QCborMap cborMaps(int levels)
 {
-    QCborMap value { { QStringLiteral("k"), 1 } };
+    QCborMap value {{QStringLiteral("k"), 1}};
     for (int level = 1; level < levels; ++level)
-        value = QCborMap { { QStringLiteral("k"), value } };
+        value = QCborMap {{QStringLiteral("k"), value}};
     return value;
 }
 
@@ -107,47 +107,51 @@ void tst_Limits::nesting_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<bool>("fits");
 
-    for (const int levels : { 1024, 1025 }) {
+    for (const int levels : {1024, 1025}) {
         const bool fits = levels == 1024;
         const auto row = [levels](const char *what) -> QTestData & {
-            return QTest::newRow(qPrintable(QStringLiteral("%1 levels, %2").arg(levels).arg(
-                    QLatin1String(what))));
+            return QTest::newRow(qPrintable(
+                    QStringLiteral("%1 levels, %2").arg(levels).arg(QLatin1String(what))));
         };
         row("lists") << nested(levels, Nesting::Lists) << fits;
         row("maps") << nested(levels, Nesting::Maps) << fits;
         row("lists and maps") << nested(levels, Nesting::Mixed) << fits;
-        row("hash innermost") << nested(levels - 1, Nesting::Lists, QVariantHash { { "k", 1 } })
+        row("hash innermost") << nested(levels - 1, Nesting::Lists, QVariantHash {{"k", 1}})
                               << fits;
-        row("hash outermost") << QVariant(QVariantHash { { "k", nested(levels - 1, Nesting::Maps) } })
+        row("hash outermost") << QVariant(QVariantHash {{"k", nested(levels - 1, Nesting::Maps)}})
                               << fits;
-        row("string list innermost") << nested(levels - 1, Nesting::Lists, QStringList { "s" })
-                                     << fits;
-        row("QJsonArray inside") << nested(1, Nesting::Lists, QVariant::fromValue(jsonArrays(levels - 1)))
+        row("string list innermost")
+                << nested(levels - 1, Nesting::Lists, QStringList {"s"}) << fits;
+        row("QJsonArray inside") << nested(1, Nesting::Lists,
+                                           QVariant::fromValue(jsonArrays(levels - 1)))
                                  << fits;
-        row("QJsonObject inside")
-                << nested(1, Nesting::Maps, QVariant::fromValue(jsonObjects(levels - 1))) << fits;
-        row("QJsonValue inside")
-                << nested(1, Nesting::Lists, QVariant::fromValue(QJsonValue(jsonArrays(levels - 1))))
-                << fits;
+        row("QJsonObject inside") << nested(1, Nesting::Maps,
+                                            QVariant::fromValue(jsonObjects(levels - 1)))
+                                  << fits;
+        row("QJsonValue inside") << nested(1, Nesting::Lists,
+                                           QVariant::fromValue(QJsonValue(jsonArrays(levels - 1))))
+                                 << fits;
         // Qt writes a null document as {}: one level, like any object.
         row("null QJsonDocument innermost")
                 << nested(levels - 1, Nesting::Lists, QVariant::fromValue(QJsonDocument())) << fits;
-        row("QJsonDocument inside")
-                << nested(1, Nesting::Lists, QVariant::fromValue(QJsonDocument(jsonObjects(levels - 1))))
-                << fits;
-        row("QCborArray inside") << nested(1, Nesting::Lists, QVariant::fromValue(cborArrays(levels - 1)))
+        row("QJsonDocument inside") << nested(
+                1, Nesting::Lists, QVariant::fromValue(QJsonDocument(jsonObjects(levels - 1))))
+                                    << fits;
+        row("QCborArray inside") << nested(1, Nesting::Lists,
+                                           QVariant::fromValue(cborArrays(levels - 1)))
                                  << fits;
-        row("QCborMap inside") << nested(1, Nesting::Lists, QVariant::fromValue(cborMaps(levels - 1)))
+        row("QCborMap inside") << nested(1, Nesting::Lists,
+                                         QVariant::fromValue(cborMaps(levels - 1)))
                                << fits;
-        row("QCborValue inside")
-                << nested(1, Nesting::Lists, QVariant::fromValue(QCborValue(cborArrays(levels - 1))))
-                << fits;
+        row("QCborValue inside") << nested(1, Nesting::Lists,
+                                           QVariant::fromValue(QCborValue(cborArrays(levels - 1))))
+                                 << fits;
         // Qt writes a container used as a CBOR key as text of its own, recursing just the same.
-        row("QCborMap with a deep key")
-                << nested(1, Nesting::Lists,
-                          QVariant::fromValue(QCborMap { { cborArrays(levels - 2), 1 } }))
-                << fits;
-        row("chain of CBOR tags") << nested(1, Nesting::Lists, QVariant::fromValue(cborTags(levels - 1)))
+        row("QCborMap with a deep key") << nested(
+                1, Nesting::Lists, QVariant::fromValue(QCborMap {{cborArrays(levels - 2), 1}}))
+                                        << fits;
+        row("chain of CBOR tags") << nested(1, Nesting::Lists,
+                                            QVariant::fromValue(cborTags(levels - 1)))
                                   << fits;
     }
 }
@@ -195,10 +199,10 @@ void tst_Limits::farBeyondTheLimit()
             value = nested(levels, Nesting::Maps);
             break;
         case 2:
-            value = QVariantList { QVariant::fromValue(jsonArrays(levels)) };
+            value = QVariantList {QVariant::fromValue(jsonArrays(levels))};
             break;
         case 3:
-            value = QVariantList { QVariant::fromValue(cborArrays(levels)) };
+            value = QVariantList {QVariant::fromValue(cborArrays(levels))};
             break;
         }
         refused = !Tolvane::serialize(value, json);
@@ -215,12 +219,14 @@ void tst_Limits::nonFiniteInContainers_data()
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     // Inside containers Qt's documented null stays: other readers rely on it.
-    QTest::newRow("NaN in a list") << QVariant(QVariantList { nan }) << QStringLiteral("[null]");
-    QTest::newRow("+infinity in a list") << QVariant(QVariantList { inf }) << QStringLiteral("[null]");
-    QTest::newRow("-infinity in a map") << QVariant(QVariantMap { { "x", -inf } })
-                                        << QStringLiteral("{\"x\":null}");
-    QTest::newRow("all three, nested") << QVariant(QVariantMap { { "x", QVariantList { nan, inf, -inf } } })
-                                       << QStringLiteral("{\"x\":[null,null,null]}");
+    QTest::newRow("NaN in a list") << QVariant(QVariantList {nan}) << QStringLiteral("[null]");
+    QTest::newRow("+infinity in a list")
+            << QVariant(QVariantList {inf}) << QStringLiteral("[null]");
+    QTest::newRow("-infinity in a map")
+            << QVariant(QVariantMap {{"x", -inf}}) << QStringLiteral("{\"x\":null}");
+    QTest::newRow("all three, nested")
+            << QVariant(QVariantMap {{"x", QVariantList {nan, inf, -inf}}})
+            << QStringLiteral("{\"x\":[null,null,null]}");
     QTest::newRow("largest finite alone") << QVariant(std::numeric_limits<double>::max())
                                           << envelope(numberKey, "1.7976931348623157e+308");
 }
@@ -240,18 +246,20 @@ void tst_Limits::byteOrderMarkWritten_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("first in a string") << QVariant(QVariantList { QString(bom) + QLatin1Char('x') })
+    QTest::newRow("first in a string") << QVariant(QVariantList {QString(bom) + QLatin1Char('x')})
                                        << QStringLiteral("[\"\\ufeffx\"]");
-    QTest::newRow("first in a member name") << QVariant(QVariantMap { { QString(bom) + QLatin1Char('k'), 1 } })
-                                            << QStringLiteral("{\"\\ufeffk\":1}");
+    QTest::newRow("first in a member name")
+            << QVariant(QVariantMap {{QString(bom) + QLatin1Char('k'), 1}})
+            << QStringLiteral("{\"\\ufeffk\":1}");
     QTest::newRow("twice first in a string")
-            << QVariant(QVariantList { QString(bom) + bom })
+            << QVariant(QVariantList {QString(bom) + bom})
             << QStringLiteral("[\"\\ufeff") + bom + QStringLiteral("\"]");
     // Anywhere else Qt keeps it, so it is written as it is.
-    QTest::newRow("in the middle") << QVariant(QVariantList { QLatin1Char('a') + QString(bom) + QLatin1Char('b') })
-                                   << QStringLiteral("[\"a") + bom + QStringLiteral("b\"]");
+    QTest::newRow("in the middle")
+            << QVariant(QVariantList {QLatin1Char('a') + QString(bom) + QLatin1Char('b')})
+            << QStringLiteral("[\"a") + bom + QStringLiteral("b\"]");
     QTest::newRow("after an escaped quotation mark")
-            << QVariant(QVariantList { QLatin1Char('"') + QString(bom) })
+            << QVariant(QVariantList {QLatin1Char('"') + QString(bom)})
             << QStringLiteral("[\"\\\"\\ufeff\"]");
     QTest::newRow("lone string") << QVariant(QString(bom))
                                  << envelope(stringKey, QStringLiteral("\"\\ufeff\""));
@@ -276,22 +284,23 @@ void tst_Limits::byteOrderMarkRoundTrip_data()
     QTest::newRow("lone string, U+FEFF first") << QVariant(first) << QVariant(first);
     QTest::newRow("lone string, U+FEFF only") << QVariant(QString(bom)) << QVariant(QString(bom));
     QTest::newRow("lone string, U+FEFF twice first")
-            << QVariant(QString(bom) + bom + QLatin1Char('x')) << QVariant(QString(bom) + bom + QLatin1Char('x'));
+            << QVariant(QString(bom) + bom + QLatin1Char('x'))
+            << QVariant(QString(bom) + bom + QLatin1Char('x'));
     QTest::newRow("lone string, U+FEFF in the middle")
             << QVariant(QStringLiteral("a\uFEFFb")) << QVariant(QStringLiteral("a\uFEFFb"));
-    QTest::newRow("lone string, U+FEFF last") << QVariant(QStringLiteral("ab\uFEFF"))
-                                              << QVariant(QStringLiteral("ab\uFEFF"));
+    QTest::newRow("lone string, U+FEFF last")
+            << QVariant(QStringLiteral("ab\uFEFF")) << QVariant(QStringLiteral("ab\uFEFF"));
     // Qt's UTF-8 decoder skips a byte-order mark that opens a QByteArray,
     // before the library sees the string.
-    QTest::newRow("lone byte array, U+FEFF first") << QVariant(QByteArray("\xEF\xBB\xBFx"))
-                                                   << QVariant(QStringLiteral("x"));
-    QTest::newRow("lone byte array, U+FEFF second") << QVariant(QByteArray("x\xEF\xBB\xBF"))
-                                                    << QVariant(QString(QLatin1Char('x')) + bom);
-    QTest::newRow("member name, U+FEFF first") << QVariant(QVariantMap { { first, 1.0 } })
-                                               << QVariant(QVariantMap { { first, 1.0 } });
+    QTest::newRow("lone byte array, U+FEFF first")
+            << QVariant(QByteArray("\xEF\xBB\xBFx")) << QVariant(QStringLiteral("x"));
+    QTest::newRow("lone byte array, U+FEFF second")
+            << QVariant(QByteArray("x\xEF\xBB\xBF")) << QVariant(QString(QLatin1Char('x')) + bom);
+    QTest::newRow("member name, U+FEFF first")
+            << QVariant(QVariantMap {{first, 1.0}}) << QVariant(QVariantMap {{first, 1.0}});
     QTest::newRow("member value and list element")
-            << QVariant(QVariantMap { { "k", QVariantList { first, first } } })
-            << QVariant(QVariantMap { { "k", QVariantList { first, first } } });
+            << QVariant(QVariantMap {{"k", QVariantList {first, first}}})
+            << QVariant(QVariantMap {{"k", QVariantList {first, first}}});
 }
 
 void tst_Limits::byteOrderMarkRoundTrip()
@@ -315,20 +324,20 @@ void tst_Limits::byteOrderMarkRead_data()
 
     const QString first = QString(bom) + QLatin1Char('v');
     QTest::newRow("raw U+FEFF first in a string value")
-            << QStringLiteral("[\"\uFEFFv\"]") << true << QVariant(QVariantList { first });
+            << QStringLiteral("[\"\uFEFFv\"]") << true << QVariant(QVariantList {first});
     QTest::newRow("raw U+FEFF first in a member name")
             << QStringLiteral("{\"\uFEFFk\":1}") << true
-            << QVariant(QVariantMap { { QString(bom) + QLatin1Char('k'), 1LL } });
-    QTest::newRow("raw U+FEFF first in an envelope") << envelope(stringKey, QStringLiteral("\"\uFEFFv\""))
-                                                     << true << QVariant(first);
-    QTest::newRow("escape \\ufeff") << QStringLiteral("[\"\\ufeffv\"]") << true
-                                    << QVariant(QVariantList { first });
+            << QVariant(QVariantMap {{QString(bom) + QLatin1Char('k'), 1LL}});
+    QTest::newRow("raw U+FEFF first in an envelope")
+            << envelope(stringKey, QStringLiteral("\"\uFEFFv\"")) << true << QVariant(first);
+    QTest::newRow("escape \\ufeff")
+            << QStringLiteral("[\"\\ufeffv\"]") << true << QVariant(QVariantList {first});
     // A byte-order mark that opens the text keeps Qt's treatment: it is skipped.
     QTest::newRow("byte-order mark before the text")
-            << QStringLiteral("\uFEFF[\"\uFEFFv\"]") << true << QVariant(QVariantList { first });
+            << QStringLiteral("\uFEFF[\"\uFEFFv\"]") << true << QVariant(QVariantList {first});
     // Outside a string it is no white space, with or without the rewrite.
-    QTest::newRow("after a closing quotation mark") << QStringLiteral("[\"a\"\uFEFF]") << false
-                                                    << QVariant();
+    QTest::newRow("after a closing quotation mark")
+            << QStringLiteral("[\"a\"\uFEFF]") << false << QVariant();
     QTest::newRow("between tokens") << QStringLiteral("[1,\uFEFF2]") << false << QVariant();
     // Only the position after a quotation mark is rewritten, so a stray
     // backslash before U+FEFF means exactly what it means to Qt's parser.

@@ -28,17 +28,20 @@ void tst_Parse::accepted_data()
     QTest::newRow("empty array") << QStringLiteral("[]") << QVariant(QVariantList {});
     QTest::newRow("object") << QStringLiteral("{\"a\":1,\"b\":[true,null,\"s\"]}")
                             << QVariant(QVariantMap {
-                                       { "a", 1LL },
-                                       { "b", QVariantList { true, QVariant::fromValue(nullptr),
-                                                             QStringLiteral("s") } } });
-    QTest::newRow("array of lone values") << QStringLiteral("[true,1.5,\"s\"]")
-                                          << QVariant(QVariantList { true, 1.5, QStringLiteral("s") });
-    QTest::newRow("white space around") << QStringLiteral(" \t\r\n[1]\n ")
-                                        << QVariant(QVariantList { 1LL });
-    QTest::newRow("byte-order mark at start") << QStringLiteral("\uFEFF[1]")
-                                              << QVariant(QVariantList { 1LL });
-    QTest::newRow("surrogate pair escape") << QStringLiteral("[\"\\ud83d\\ude00\"]")
-                                           << QVariant(QVariantList { QString::fromUtf8("\xf0\x9f\x98\x80") });
+                                       {"a", 1LL},
+                                       {"b",
+                                        QVariantList {true, QVariant::fromValue(nullptr),
+                                                      QStringLiteral("s")}}});
+    QTest::newRow("array of lone values")
+            << QStringLiteral("[true,1.5,\"s\"]")
+            << QVariant(QVariantList {true, 1.5, QStringLiteral("s")});
+    QTest::newRow("white space around")
+            << QStringLiteral(" \t\r\n[1]\n ") << QVariant(QVariantList {1LL});
+    QTest::newRow("byte-order mark at start")
+            << QStringLiteral("\uFEFF[1]") << QVariant(QVariantList {1LL});
+    QTest::newRow("surrogate pair escape")
+            << QStringLiteral("[\"\\ud83d\\ude00\"]")
+            << QVariant(QVariantList {QString::fromUtf8("\xf0\x9f\x98\x80")});
     QTest::newRow("1024 levels") << nestedText(1024, Nesting::Lists)
                                  << nested(1024, Nesting::Lists, QVariant(1LL));
 }

@@ -48,13 +48,12 @@ void tst_Serialize::exactText_data()
                              << envelope(numberKey, "-2147483648");
     QTest::newRow("uint max") << QVariant(std::numeric_limits<uint>::max())
                               << envelope(numberKey, "4294967295");
-    QTest::newRow("qlonglong min")
-            << QVariant::fromValue(std::numeric_limits<qlonglong>::min())
-            << envelope(numberKey, "-9223372036854775808");
-    QTest::newRow("qlonglong max")
-            << QVariant::fromValue(std::numeric_limits<qlonglong>::max())
-            << envelope(numberKey, "9223372036854775807");
-    QTest::newRow("qulonglong small") << QVariant::fromValue(qulonglong(7)) << envelope(numberKey, "7");
+    QTest::newRow("qlonglong min") << QVariant::fromValue(std::numeric_limits<qlonglong>::min())
+                                   << envelope(numberKey, "-9223372036854775808");
+    QTest::newRow("qlonglong max") << QVariant::fromValue(std::numeric_limits<qlonglong>::max())
+                                   << envelope(numberKey, "9223372036854775807");
+    QTest::newRow("qulonglong small")
+            << QVariant::fromValue(qulonglong(7)) << envelope(numberKey, "7");
     // Above 2^63-1 Qt goes through double.
     QTest::newRow("qulonglong max") << QVariant::fromValue(std::numeric_limits<qulonglong>::max())
                                     << envelope(numberKey, "18446744073709552000");
@@ -65,13 +64,15 @@ void tst_Serialize::exactText_data()
     QTest::newRow("double max") << QVariant(std::numeric_limits<double>::max())
                                 << envelope(numberKey, "1.7976931348623157e+308");
     QTest::newRow("string") << QVariant(QStringLiteral("text")) << envelope(stringKey, "\"text\"");
-    QTest::newRow("string empty") << QVariant(QString(QLatin1String(""))) << envelope(stringKey, "\"\"");
+    QTest::newRow("string empty") << QVariant(QString(QLatin1String("")))
+                                  << envelope(stringKey, "\"\"");
     QTest::newRow("string null") << QVariant(QString()) << envelope(stringKey, "\"\"");
     QTest::newRow("string escapes")
             << QVariant(QString::fromUtf8("q\"b\\n\n\t\x01/"))
             << envelope(stringKey, QStringLiteral("\"q\\\"b\\\\n\\n\\t\\u0001/\""));
-    QTest::newRow("string non-ASCII") << QVariant(QString::fromUtf8("\xc3\xa9\xf0\x9f\x98\x80"))
-                                      << envelope(stringKey, QString::fromUtf8("\"\xc3\xa9\xf0\x9f\x98\x80\""));
+    QTest::newRow("string non-ASCII")
+            << QVariant(QString::fromUtf8("\xc3\xa9\xf0\x9f\x98\x80"))
+            << envelope(stringKey, QString::fromUtf8("\"\xc3\xa9\xf0\x9f\x98\x80\""));
     QTest::newRow("string with NUL") << QVariant(QString(QChar(0)) + QLatin1Char('a'))
                                      << envelope(stringKey, "\"\\u0000a\"");
     QTest::newRow("bytearray") << QVariant(QByteArray("bytes")) << envelope(stringKey, "\"bytes\"");
@@ -80,19 +81,17 @@ void tst_Serialize::exactText_data()
     QTest::newRow("bytearray empty") << QVariant(QByteArray()) << envelope(stringKey, "null");
 
     // Containers are never wrapped, and neither are their elements.
-    QTest::newRow("map") << QVariant(QVariantMap { { "b", QVariantList { true, QVariant() } },
-                                                   { "a", 1 } })
+    QTest::newRow("map") << QVariant(QVariantMap {{"b", QVariantList {true, QVariant()}}, {"a", 1}})
                          << QStringLiteral("{\"a\":1,\"b\":[true,null]}");
     QTest::newRow("map empty") << QVariant(QVariantMap {}) << QStringLiteral("{}");
-    QTest::newRow("list of lone values")
-            << QVariant(QVariantList { true, 1, QStringLiteral("s") })
-            << QStringLiteral("[true,1,\"s\"]");
+    QTest::newRow("list of lone values") << QVariant(QVariantList {true, 1, QStringLiteral("s")})
+                                         << QStringLiteral("[true,1,\"s\"]");
     QTest::newRow("list empty") << QVariant(QVariantList {}) << QStringLiteral("[]");
-    QTest::newRow("hash") << QVariant(QVariantHash { { "h", 2.5 } }) << QStringLiteral("{\"h\":2.5}");
-    QTest::newRow("string list") << QVariant(QStringList { "x", "y" })
+    QTest::newRow("hash") << QVariant(QVariantHash {{"h", 2.5}}) << QStringLiteral("{\"h\":2.5}");
+    QTest::newRow("string list") << QVariant(QStringList {"x", "y"})
                                  << QStringLiteral("[\"x\",\"y\"]");
     QTest::newRow("caller's map shaped like an envelope")
-            << QVariant(QVariantMap { { boolKey, true } }) << envelope(boolKey, "true");
+            << QVariant(QVariantMap {{boolKey, true}}) << envelope(boolKey, "true");
 }
 
 void tst_Serialize::exactText()
@@ -123,8 +122,8 @@ void tst_Serialize::refused_data()
     QTest::newRow("QChar") << QVariant(QChar(u'x'));
     QTest::newRow("date-time") << QVariant(QDateTime(QDate(2026, 12, 31), QTime(12, 0)));
     QTest::newRow("url") << QVariant(QUrl(QStringLiteral("https://example.org/")));
-    QTest::newRow("lone QJsonObject") << QVariant::fromValue(QJsonObject { { "a", 1 } });
-    QTest::newRow("lone QJsonArray") << QVariant::fromValue(QJsonArray { 1 });
+    QTest::newRow("lone QJsonObject") << QVariant::fromValue(QJsonObject {{"a", 1}});
+    QTest::newRow("lone QJsonArray") << QVariant::fromValue(QJsonArray {1});
     QTest::newRow("unregistered user type") << QVariant::fromValue(Unregistered {});
     // A lone non-finite double would come back as 0.0.
     QTest::newRow("NaN") << QVariant(std::numeric_limits<double>::quiet_NaN());
@@ -160,17 +159,17 @@ void tst_Serialize::refusalKeepsEarlierResult()
 void tst_Serialize::compactAndOneLine()
 {
     const QVariantMap settings {
-        { "name", QStringLiteral("Tolvane") },
-        { "size", QVariantList { 1, 2, QVariantMap { { "deep", true } } } },
-        { "title", QStringLiteral("two\nlines") },
+            {"name", QStringLiteral("Tolvane")},
+            {"size", QVariantList {1, 2, QVariantMap {{"deep", true}}}},
+            {"title", QStringLiteral("two\nlines")},
     };
     QString json;
     QVERIFY(Tolvane::serialize(settings, json));
     QVERIFY(!json.contains(QLatin1Char('\n')));
     QVERIFY(!json.contains(QLatin1Char(' ')));
     QCOMPARE(json,
-             QStringLiteral(
-                     "{\"name\":\"Tolvane\",\"size\":[1,2,{\"deep\":true}],\"title\":\"two\\nlines\"}"));
+             QStringLiteral("{\"name\":\"Tolvane\",\"size\":[1,2,{\"deep\":true}],\"title\":"
+                            "\"two\\nlines\"}"));
 }
 
 QTEST_APPLESS_MAIN(tst_Serialize)
