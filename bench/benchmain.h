@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#ifndef TOLVANE_BENCHMAIN_H
+#define TOLVANE_BENCHMAIN_H
+
+#include "benchdata.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace TolvaneBench {
+
+// TOLVANE_BENCH_SMOKE=1: every case runs once, at small sizes, so that CI
+// proves the benchmarks still build and run without spending time on them.
+bool smokeRun();
+
+// Largest synthetic document: 128 MiB, 1 MiB in a smoke run, or
+// TOLVANE_BENCH_MAX_SIZE bytes.
+std::size_t largestSyntheticSize();
+
+// Registers the case "group/subject/path". Unless reference names another
+// case, a path other than "qt" is compared with "group/subject/qt": the
+// program prints the ratio of their times when all cases have run, and
+// records the pair in its JSON context for the report.
+benchmark::internal::Benchmark *addCase(const std::string &group, const std::string &subject,
+                                        const std::string &path,
+                                        std::function<void(benchmark::State &)> body,
+                                        const std::string &reference = {});
+
+// Registers a case that is compared with nothing.
+benchmark::internal::Benchmark *addUncomparedCase(const std::string &group,
+                                                  const std::string &subject,
+                                                  const std::string &path,
+                                                  std::function<void(benchmark::State &)> body);
+
+// Adds a pair to the ratio table, beside the one that addCase records.
+void compare(const std::string &name, const std::string &reference);
+
+// Registers parse/SUBJECT and serialize/SUBJECT, each by the library
+// ("tolvane") and by the bare Qt calls ("qt"), side by side. load() gives the
+// input; it runs before the timed loop and may build the input on first use.
+void addConversionCases(const std::string &subject, std::function<const Input &()> load,
+                        benchmark::TimeUnit unit);
+
+// Registers the cases of one program; each program defines it.
+void registerCases();
+
+} // namespace TolvaneBench
+
+#endif // TOLVANE_BENCHMAIN_H
