@@ -28,6 +28,26 @@
 
 namespace FuzzCommon {
 
+// Spelled out, not taken from the library, so that a changed key shows.
+inline const QString &boolKey()
+{
+    static const QString key
+            = QStringLiteral("B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool");
+    return key;
+}
+inline const QString &stringKey()
+{
+    static const QString key
+            = QStringLiteral("FAEBAE54-DBE8-4243-99AC-31559D0567D0_SingleValue_String");
+    return key;
+}
+inline const QString &numberKey()
+{
+    static const QString key
+            = QStringLiteral("359F4C55-4C34-44E7-90A3-BA6F3E046B4A_SingleValue_Number");
+    return key;
+}
+
 // Outputs are pre-filled with these; a refusal must leave the very same data
 // in place, not merely an equal copy.
 inline const QString &untouchedText()

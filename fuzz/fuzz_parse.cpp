@@ -25,26 +25,6 @@ using namespace FuzzCommon;
 
 namespace {
 
-// Spelled out, not taken from the library, so that a changed key shows.
-const QString &boolKey()
-{
-    static const QString key
-            = QStringLiteral("B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool");
-    return key;
-}
-const QString &stringKey()
-{
-    static const QString key
-            = QStringLiteral("FAEBAE54-DBE8-4243-99AC-31559D0567D0_SingleValue_String");
-    return key;
-}
-const QString &numberKey()
-{
-    static const QString key
-            = QStringLiteral("359F4C55-4C34-44E7-90A3-BA6F3E046B4A_SingleValue_Number");
-    return key;
-}
-
 QVariant unwrapped(const QVariant &value)
 {
     if (value.typeId() != QMetaType::QVariantMap)
@@ -72,7 +52,7 @@ bool sameLoneOrParsed(const QVariant &a, const QVariant &b)
 
 // The harness is instrumented and Qt is not: branching on the kind of parse
 // error and on the shape of the result lets libFuzzer tell apart inputs that
-// reach different parts of Qt's parser.
+// take different paths through Qt's parser.
 unsigned shapeOf(const QVariant &value, int depth)
 {
     if (depth > 8)

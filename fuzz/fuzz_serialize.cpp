@@ -70,25 +70,6 @@ constexpr long maximumWeight = 20000;
 constexpr long maximumWork = 60000;
 constexpr std::size_t maximumStack = 64;
 
-const QString &boolKey()
-{
-    static const QString key
-            = QStringLiteral("B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool");
-    return key;
-}
-const QString &stringKey()
-{
-    static const QString key
-            = QStringLiteral("FAEBAE54-DBE8-4243-99AC-31559D0567D0_SingleValue_String");
-    return key;
-}
-const QString &numberKey()
-{
-    static const QString key
-            = QStringLiteral("359F4C55-4C34-44E7-90A3-BA6F3E046B4A_SingleValue_Number");
-    return key;
-}
-
 struct Item
 {
     QVariant value;

@@ -36,8 +36,9 @@ inline qsizetype findLeadingByteOrderMark(const QByteArray &utf8, qsizetype from
     return -1;
 }
 
-// Returns utf8 itself, shared and not copied, when there is nothing to rewrite.
-inline QByteArray escapeLeadingByteOrderMarks(const QByteArray &utf8)
+// Returns utf8 itself when there is nothing to rewrite: moved when the caller
+// hands its bytes over, shared otherwise, never copied.
+inline QByteArray escapeLeadingByteOrderMarks(QByteArray utf8)
 {
     qsizetype at = findLeadingByteOrderMark(utf8, 0);
     if (at < 0)

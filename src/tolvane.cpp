@@ -226,7 +226,7 @@ bool Tolvane::serialize(const QVariant &value, QString &json)
             return false;
         utf8 = document.toJson(QJsonDocument::Compact);
     }
-    utf8 = escapeLeadingByteOrderMarks(utf8);
+    utf8 = escapeLeadingByteOrderMarks(std::move(utf8));
     // Through a view of the whole array: the QByteArray overload would stop
     // at the first NUL.
     QString text = QString::fromUtf8(QByteArrayView(utf8.constData(), utf8.size()));

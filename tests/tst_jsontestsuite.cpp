@@ -19,7 +19,7 @@ QString suiteDir()
 QSet<QString> acceptedInvalid()
 {
     return {
-            // Numbers with an empty integer or fraction part.
+            // Numbers with no digits before or after the decimal point.
             QStringLiteral("n_number_-2..json"),
             QStringLiteral("n_number_.2e-3.json"),
             QStringLiteral("n_number_0.e1.json"),

@@ -5,6 +5,8 @@
 // library's own symbol table to check that the reserved keys are its only
 // state and its only work at load and unload.
 
+#include "../testvalues.h"
+
 #include <QtCore/qbytearray.h>
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
@@ -33,9 +35,9 @@ using ParseFunction = bool (*)(const QString &, QVariant &);
 constexpr char serializeSymbol[] = "_ZN7Tolvane9serializeERK8QVariantR7QString";
 constexpr char parseSymbol[] = "_ZN7Tolvane5parseERK7QStringR8QVariant";
 
-const QString boolKey = QStringLiteral("B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool");
-const QString stringKey = QStringLiteral("FAEBAE54-DBE8-4243-99AC-31559D0567D0_SingleValue_String");
-const QString numberKey = QStringLiteral("359F4C55-4C34-44E7-90A3-BA6F3E046B4A_SingleValue_Number");
+using TestValues::boolKey;
+using TestValues::numberKey;
+using TestValues::stringKey;
 
 bool isLoaded()
 {

@@ -4,6 +4,8 @@
 #ifndef TOLVANE_DEEPVALUES_H
 #define TOLVANE_DEEPVALUES_H
 
+#include "../testvalues.h"
+
 #include <QtCore/qcborarray.h>
 #include <QtCore/qcbormap.h>
 #include <QtCore/qjsonarray.h>
@@ -12,27 +14,12 @@
 #include <QtCore/qvariant.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace DeepValues {
 
 constexpr int parserLimit = 1024;
-
-inline QVariant lists(int levels)
-{
-    QVariant value(1);
-    for (int level = 0; level < levels; ++level)
-        value = QVariantList {value};
-    return value;
-}
-
-inline QVariant maps(int levels)
-{
-    QVariant value(1);
-    for (int level = 0; level < levels; ++level)
-        value = QVariantMap {{QStringLiteral("k"), value}};
-    return value;
-}
 
 inline QVariant mixed(int levels)
 {
@@ -61,19 +48,6 @@ template<typename Array> QVariant arraysInAList(int levels)
     return QVariant(QVariantList {QVariant::fromValue(value)});
 }
 
-inline QString arraysText(int levels)
-{
-    return QString(levels, QLatin1Char('[')) + QLatin1Char('1') + QString(levels, QLatin1Char(']'));
-}
-
-inline QString objectsText(int levels)
-{
-    QString text;
-    for (int level = 0; level < levels; ++level)
-        text += QStringLiteral("{\"k\":");
-    return text + QLatin1Char('1') + QString(levels, QLatin1Char('}'));
-}
-
 inline QString mixedText(int levels)
 {
     QString open, close;
@@ -86,26 +60,31 @@ inline QString mixedText(int levels)
 
 struct Named
 {
-    const char *name;
+    std::string name;
     std::function<QVariant()> value; // for serialize
     std::function<QString()> text; // for parse
 };
 
-// Everything at exactly the parser's limit.
-inline std::vector<Named> atTheLimit()
+// Every form, `levels` deep.
+inline std::vector<Named> atLevels(int levels)
 {
-    constexpr int n = parserLimit;
+    using TestValues::Nesting;
+    const std::string n = std::to_string(levels);
     return {
-            {"serialize 1024 lists", [] { return lists(n); }, nullptr},
-            {"serialize 1024 maps", [] { return maps(n); }, nullptr},
-            {"serialize 1024 lists and maps", [] { return mixed(n); }, nullptr},
-            {"serialize 1024 levels of QJsonArray", [] { return arraysInAList<QJsonArray>(n); },
-             nullptr},
-            {"serialize 1024 levels of QCborArray", [] { return arraysInAList<QCborArray>(n); },
-             nullptr},
-            {"parse 1024 arrays", nullptr, [] { return arraysText(n); }},
-            {"parse 1024 objects", nullptr, [] { return objectsText(n); }},
-            {"parse 1024 arrays and objects", nullptr, [] { return mixedText(n); }},
+            {"serialize " + n + " lists",
+             [levels] { return TestValues::nested(levels, Nesting::Lists); }, nullptr},
+            {"serialize " + n + " maps",
+             [levels] { return TestValues::nested(levels, Nesting::Maps); }, nullptr},
+            {"serialize " + n + " lists and maps", [levels] { return mixed(levels); }, nullptr},
+            {"serialize " + n + " levels of QJsonArray",
+             [levels] { return arraysInAList<QJsonArray>(levels); }, nullptr},
+            {"serialize " + n + " levels of QCborArray",
+             [levels] { return arraysInAList<QCborArray>(levels); }, nullptr},
+            {"parse " + n + " arrays", nullptr,
+             [levels] { return TestValues::nestedText(levels, Nesting::Lists); }},
+            {"parse " + n + " objects", nullptr,
+             [levels] { return TestValues::nestedText(levels, Nesting::Maps); }},
+            {"parse " + n + " arrays and objects", nullptr, [levels] { return mixedText(levels); }},
     };
 }
 

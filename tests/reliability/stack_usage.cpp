@@ -99,22 +99,11 @@ int main(int argc, char **argv)
         print(name, call, all);
     };
 
-    char name[64];
-    std::snprintf(name, sizeof name, "serialize %d lists", levels);
-    serializeCase(name, DeepValues::lists(levels));
-    std::snprintf(name, sizeof name, "serialize %d maps", levels);
-    serializeCase(name, DeepValues::maps(levels));
-    std::snprintf(name, sizeof name, "serialize %d lists and maps", levels);
-    serializeCase(name, DeepValues::mixed(levels));
-    std::snprintf(name, sizeof name, "serialize %d levels of QJsonArray", levels);
-    serializeCase(name, DeepValues::arraysInAList<QJsonArray>(levels));
-    std::snprintf(name, sizeof name, "serialize %d levels of QCborArray", levels);
-    serializeCase(name, DeepValues::arraysInAList<QCborArray>(levels));
-    std::snprintf(name, sizeof name, "parse %d arrays", levels);
-    parseCase(name, DeepValues::arraysText(levels));
-    std::snprintf(name, sizeof name, "parse %d objects", levels);
-    parseCase(name, DeepValues::objectsText(levels));
-    std::snprintf(name, sizeof name, "parse %d arrays and objects", levels);
-    parseCase(name, DeepValues::mixedText(levels));
+    for (const DeepValues::Named &named : DeepValues::atLevels(levels)) {
+        if (named.value)
+            serializeCase(named.name.c_str(), named.value());
+        else
+            parseCase(named.name.c_str(), named.text());
+    }
     return 0;
 }

@@ -10,6 +10,7 @@
 // Qt does not always keep that rule itself; the table of cases names where
 // it breaks it, so that a Qt release that changes shows up here.
 #include "allochook.h"
+#include "deepvalues.h"
 
 #include <tolvane.h>
 
@@ -39,35 +40,7 @@
 
 namespace {
 
-const QString boolKey = QStringLiteral("B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool");
-const QString stringKey = QStringLiteral("FAEBAE54-DBE8-4243-99AC-31559D0567D0_SingleValue_String");
-const QString numberKey = QStringLiteral("359F4C55-4C34-44E7-90A3-BA6F3E046B4A_SingleValue_Number");
-
-QString envelope(const QString &key, const QString &jsonValue)
-{
-    return QLatin1String("{\"") + key + QLatin1String("\":") + jsonValue + QLatin1Char('}');
-}
-
-QVariant nested(int levels, bool maps)
-{
-    QVariant value(1);
-    for (int level = 0; level < levels; ++level)
-        value = maps ? QVariant(QVariantMap {{QStringLiteral("k"), value}})
-                     : QVariant(QVariantList {value});
-    return value;
-}
-
-template<typename Array> QVariant nestedArrays(int levels)
-{
-    Array value;
-    value.append(1);
-    for (int level = 1; level < levels; ++level) {
-        Array outer;
-        outer.append(value);
-        value = outer;
-    }
-    return QVariant::fromValue(QVariantList {QVariant::fromValue(value)});
-}
+using TestValues::Nesting;
 
 // Outputs hold these before a call; an untouched output still shares their data.
 const QString untouchedText = QString::fromLatin1("untouched");
@@ -477,11 +450,11 @@ void tst_Allocation::refusalsAllocateNothing_data()
     QTest::newRow("serialize: lone NaN") << serializing(std::numeric_limits<double>::quiet_NaN());
     QTest::newRow("serialize: lone +infinity") << serializing(inf);
     QTest::newRow("serialize: lone -infinity") << serializing(-inf);
-    QTest::newRow("serialize: 1025 lists") << serializing(nested(1025, false));
-    QTest::newRow("serialize: 1025 maps") << serializing(nested(1025, true));
-    QTest::newRow("serialize: 3000 lists") << serializing(nested(3000, false));
+    QTest::newRow("serialize: 1025 lists") << serializing(TestValues::nested(1025, Nesting::Lists));
+    QTest::newRow("serialize: 1025 maps") << serializing(TestValues::nested(1025, Nesting::Maps));
+    QTest::newRow("serialize: 3000 lists") << serializing(TestValues::nested(3000, Nesting::Lists));
     QTest::newRow("serialize: 1025 levels with a hash")
-            << serializing(QVariantHash {{"k", nested(1024, false)}});
+            << serializing(QVariantHash {{"k", TestValues::nested(1024, Nesting::Lists)}});
     QTest::newRow("serialize: 1025 levels with a string list") << serializing([] {
         QVariant value = QStringList {"s"};
         for (int level = 1; level < 1025; ++level)
@@ -489,9 +462,9 @@ void tst_Allocation::refusalsAllocateNothing_data()
         return value;
     }());
     QTest::newRow("serialize: 1025 levels of QJsonArray")
-            << serializing(nestedArrays<QJsonArray>(1024));
+            << serializing(DeepValues::arraysInAList<QJsonArray>(1025));
     QTest::newRow("serialize: 1025 levels of QCborArray")
-            << serializing(nestedArrays<QCborArray>(1024));
+            << serializing(DeepValues::arraysInAList<QCborArray>(1025));
     QTest::newRow("serialize: 1025 levels of QJsonObject") << serializing([] {
         QJsonObject value {{"k", 1}};
         for (int level = 1; level < 1024; ++level)
@@ -567,9 +540,10 @@ void tst_Allocation::failingAllocations_data()
     const int leak = int(Ending::LeakInQt);
     const int ends = int(Ending::EndedInQt);
 
-    parseCase("parse: lone bool", envelope(boolKey, "true"), {});
-    parseCase("parse: lone number", envelope(numberKey, "42.5"), {});
-    parseCase("parse: lone string", envelope(stringKey, "\"a string of some length\""), {});
+    parseCase("parse: lone bool", TestValues::envelope(TestValues::boolKey, "true"), {});
+    parseCase("parse: lone number", TestValues::envelope(TestValues::numberKey, "42.5"), {});
+    parseCase("parse: lone string",
+              TestValues::envelope(TestValues::stringKey, "\"a string of some length\""), {});
     parseCase("parse: small map", QStringLiteral(R"({"muted":false,"name":"main","volume":0.8})"),
               {});
     parseCase(

@@ -55,8 +55,6 @@ long long residentKiB()
     return -1;
 }
 
-const QString boolKey = QStringLiteral("B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool");
-
 struct Conversion
 {
     bool parse;
@@ -87,16 +85,20 @@ std::vector<Conversion> mixture()
     bothWays(QVariantHash {{"a", QVariantList {1, 2, 3}}, {"b", QVariantMap {{"c", QVariant()}}}});
     bothWays(QVariantList {QStringLiteral("\uFEFF"), std::numeric_limits<double>::quiet_NaN(),
                            QStringList {"x"}});
-    bothWays(QVariantMap {{boolKey, true}});
+    bothWays(QVariantMap {{TestValues::boolKey, true}});
     bothWays(DeepValues::mixed(DeepValues::parserLimit));
     // Refusals, each returning false with the output untouched.
     mix.push_back({false, std::numeric_limits<double>::infinity(), QString(), false});
-    mix.push_back({false, DeepValues::lists(DeepValues::parserLimit + 1), QString(), false});
+    mix.push_back({false,
+                   TestValues::nested(DeepValues::parserLimit + 1, TestValues::Nesting::Lists),
+                   QString(), false});
     mix.push_back({false, QVariant(1.5f), QString(), false});
     mix.push_back({false, QVariant(), QString(), false});
     mix.push_back({true, QVariant(), QStringLiteral("[1,2"), false});
     mix.push_back({true, QVariant(), QStringLiteral("\"lone\""), false});
-    mix.push_back({true, QVariant(), DeepValues::arraysText(DeepValues::parserLimit + 1), false});
+    mix.push_back({true, QVariant(),
+                   TestValues::nestedText(DeepValues::parserLimit + 1, TestValues::Nesting::Lists),
+                   false});
     mix.push_back({true, QVariant(), QString(), false});
     return mix;
 }

@@ -38,15 +38,15 @@ private slots:
 void tst_Stack::atTheLimit_data()
 {
     QTest::addColumn<int>("index");
-    const auto cases = DeepValues::atTheLimit();
+    const auto cases = DeepValues::atLevels(DeepValues::parserLimit);
     for (int i = 0; i < int(cases.size()); ++i)
-        QTest::newRow(cases[size_t(i)].name) << i;
+        QTest::newRow(cases[size_t(i)].name.c_str()) << i;
 }
 
 void tst_Stack::atTheLimit()
 {
     QFETCH(int, index);
-    const DeepValues::Named named = DeepValues::atTheLimit()[size_t(index)];
+    const DeepValues::Named named = DeepValues::atLevels(DeepValues::parserLimit)[size_t(index)];
 
     if (named.value) {
         const QVariant value = named.value();

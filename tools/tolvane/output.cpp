@@ -9,6 +9,7 @@
 #include <QtCore/qnumeric.h>
 
 #include <cstdio>
+#include <utility>
 
 bool writeJson(QVariant &&value, bool pretty, QByteArray &out, QString &why)
 {
@@ -33,7 +34,7 @@ bool writeJson(QVariant &&value, bool pretty, QByteArray &out, QString &why)
         text = document.toJson(QJsonDocument::Compact);
         text = text.mid(1, text.size() - 2);
     }
-    out = escapeLeadingByteOrderMarks(text);
+    out = escapeLeadingByteOrderMarks(std::move(text));
     if (!out.endsWith('\n'))
         out.append('\n');
     return true;
