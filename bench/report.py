@@ -47,32 +47,48 @@ def run(command, env=None, **kwargs):
 # --- Google Benchmark ------------------------------------------------------
 
 
+def benchmark_runs(quick):
+    """(output name, program, extra arguments) for each run. Times are the
+    fastest of several runs, in random order where that is cheap, so that a
+    burst of other work on the machine touches both paths alike."""
+    repeated = ["--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"]
+    runs = []
+    for program in ["bench_values", "bench_corpora", "bench_context"]:
+        runs.append((program, program, [] if quick else repeated))
+    if quick:
+        runs.append(("bench_sizes", "bench_sizes", []))
+    else:
+        # Interleaving rebuilds a document whenever the size changes, which
+        # costs little below 1 MiB and far too much above it.
+        runs.append(("bench_sizes", "bench_sizes", repeated + ["--benchmark_filter=synthetic-[0-9]+K/"]))
+        runs.append(
+            (
+                "bench_sizes_large",
+                "bench_sizes",
+                ["--benchmark_repetitions=3", "--benchmark_min_time=0.2", "--benchmark_filter=synthetic-[0-9]+M/"],
+            )
+        )
+    return runs
+
+
 def run_benchmarks(build, results, quick):
-    programs = ["bench_values", "bench_corpora", "bench_context", "bench_sizes"]
     env = dict(os.environ)
     if quick:
         env["TOLVANE_BENCH_SMOKE"] = "1"
     outputs = {}
-    for program in programs:
+    for name, program, arguments in benchmark_runs(quick):
         binary = build / "bench" / program
         if not binary.exists():
             log(f"{program} was not built; skipping it")
             continue
-        out = results / f"{program}.json"
-        command = [str(binary), f"--benchmark_out={out}", "--benchmark_out_format=json"]
+        out = results / f"{name}.json"
+        command = [str(binary), f"--benchmark_out={out}", "--benchmark_out_format=json"] + arguments
         if not quick:
-            # Medians of several runs, in random order where that is cheap, so
-            # that drift in the machine's speed touches both paths alike.
-            if program == "bench_sizes":
-                # Interleaving would rebuild the large documents for every run.
-                command += ["--benchmark_repetitions=3", "--benchmark_min_time=0.2"]
-            else:
-                command += ["--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"]
             command += ["--benchmark_display_aggregates_only=true"]
-        log(f"running {program}")
-        with open(results / f"{program}.txt", "w") as console:
+        log(f"running {program} {' '.join(a for a in arguments if 'filter' in a)}".rstrip())
+        with open(results / f"{name}.txt", "w") as console:
             subprocess.run(command, check=True, env=env, stdout=console, stderr=subprocess.STDOUT)
-        outputs[program] = json.loads(out.read_text())
+        outputs[name] = json.loads(out.read_text())
     return outputs
 
 
@@ -401,8 +417,8 @@ def write_report(root, docs, results, outputs, times, counts, heap, have_corpora
     w(
         "Instructions are counted by callgrind around the calls alone (set-up excluded; a call "
         "includes releasing its result), so they are exact and do not depend on the machine's "
-        "load. Times are CPU time per call, the fastest of repeated runs (5 for most cases, 3 "
-        "for the synthetic documents), taken in random order where that is cheap; they move "
+        "load. Times are CPU time per call, the fastest of repeated runs (5, in random order; 3 "
+        "in a row for the synthetic documents of 1 MiB and more); they move "
         "with the machine's load by several per cent, which the instruction counts do not. "
         "Ratios above 1 mean Tolvane is slower. Peak heap is the highest number of heap bytes in use during one call "
         "(as `malloc_usable_size` reports them), over what was in use before it, input included."
