@@ -721,7 +721,7 @@ QString qtText(const QVariant &value)
     if (isWrapped(value.typeId()))
         wrapped = QVariantMap {{keyFor(value.typeId()), value}};
     const QByteArray utf8 = QJsonDocument::fromVariant(wrapped).toJson(QJsonDocument::Compact);
-    QString text = QString::fromUtf8(QByteArrayView(utf8.constData(), utf8.size()));
+    QString text = QString::fromUtf8(utf8);
     text.replace(QStringLiteral("\"\uFEFF"), QStringLiteral("\"\\ufeff"));
     return text;
 }

@@ -49,7 +49,7 @@ QVariant wrapSingleValue(const QVariant &value)
     return QVariant(envelope);
 }
 
-QVariant unwrapSingleValue(const QVariant &value)
+QVariant unwrapSingleValue(QVariant value)
 {
     if (value.typeId() != QMetaType::QVariantMap)
         return value;

@@ -11,9 +11,9 @@ namespace TolvanePrivate {
 QVariant wrapSingleValue(const QVariant &value);
 
 // A top-level map with exactly one entry under a reserved key becomes the lone
-// value, converted to the type that the key names; anything else comes back as
-// a copy.
-QVariant unwrapSingleValue(const QVariant &value);
+// value, converted to the type that the key names; anything else is handed
+// back as it came, moved rather than shared.
+QVariant unwrapSingleValue(QVariant value);
 
 } // namespace TolvanePrivate
 

@@ -227,9 +227,7 @@ bool Tolvane::serialize(const QVariant &value, QString &json)
         utf8 = document.toJson(QJsonDocument::Compact);
     }
     utf8 = escapeLeadingByteOrderMarks(std::move(utf8));
-    // Through a view of the whole array: the QByteArray overload would stop
-    // at the first NUL.
-    QString text = QString::fromUtf8(QByteArrayView(utf8.constData(), utf8.size()));
+    QString text = QString::fromUtf8(utf8);
     json = std::move(text);
     return true;
 }
@@ -254,7 +252,7 @@ bool Tolvane::parse(const QString &json, QVariant &value)
             return false;
         parsed = document.toVariant();
     }
-    QVariant result = unwrapSingleValue(parsed);
+    QVariant result = unwrapSingleValue(std::move(parsed));
     value = std::move(result);
     return true;
 }

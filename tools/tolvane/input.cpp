@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "input.h"
 
+#include "byteordermark.h"
+
 #include <QtCore/qfileinfo.h>
 
 #include <algorithm>
@@ -49,11 +51,9 @@ bool Input::open(const QString &path)
 
 namespace {
 
-constexpr char utf8ByteOrderMark[] = "\xEF\xBB\xBF";
-
 bool startsWithByteOrderMark(const QByteArray &text)
 {
-    return text.startsWith(QByteArrayView(utf8ByteOrderMark, 3));
+    return text.startsWith(TolvanePrivate::byteOrderMark);
 }
 
 QString hexByte(uchar byte)

@@ -40,8 +40,16 @@ qsizetype skipSpace(const QByteArray &text, qsizetype from)
 
 qsizetype valueStart(const QByteArray &text)
 {
-    return skipSpace(text,
-                     text.startsWith(QByteArrayView(TolvanePrivate::byteOrderMark, 3)) ? 3 : 0);
+    return skipSpace(text, text.startsWith(TolvanePrivate::byteOrderMark) ? 3 : 0);
+}
+
+QJsonDocument readDocument(const QByteArray &text, QJsonParseError &error)
+{
+    const QByteArray escaped = escapeLeadingByteOrderMarks(text);
+    QJsonDocument document = QJsonDocument::fromJson(escaped, &error);
+    if (document.isNull() && !escaped.isSharedWith(text))
+        QJsonDocument::fromJson(text, &error);
+    return document;
 }
 
 Refusal noValue(const QByteArray &text)
@@ -92,12 +100,9 @@ bool readLoneValue(const QByteArray &text, qsizetype start, QJsonValue &value, R
     QByteArray wrapped;
     wrapped.reserve(end - start + 2);
     wrapped.append('[').append(text.constData() + start, end - start).append(']');
-    const QByteArray escaped = escapeLeadingByteOrderMarks(wrapped);
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(escaped, &error);
+    const QJsonDocument document = readDocument(wrapped, error);
     if (document.isNull()) {
-        if (!escaped.isSharedWith(wrapped))
-            QJsonDocument::fromJson(wrapped, &error); // for offsets in the user's bytes
         refusal = refusalFromQt(wrapped, error);
         refusal.offset = std::clamp(start + refusal.offset - 1, start, end);
         return false;

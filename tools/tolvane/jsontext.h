@@ -40,6 +40,11 @@ Refusal refusalFromQt(const QByteArray &text, const QJsonParseError &error);
 // does the tool, with the library's own code.
 using TolvanePrivate::escapeLeadingByteOrderMarks;
 
+// QJsonDocument::fromJson on `text` with its U+FEFFs escaped as the library
+// escapes them. When it fails, `error` is Qt's verdict on `text` itself, so
+// that its offset points into the user's bytes.
+QJsonDocument readDocument(const QByteArray &text, QJsonParseError &error);
+
 // "bool", "number", "string" or "null": how a lone value is named in messages.
 QString kindOf(const QJsonValue &value);
 

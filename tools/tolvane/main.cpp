@@ -67,14 +67,10 @@ int serializeCommand(const Input &input)
 
     QVariant value;
     if (opensContainer(bytes.at(start))) {
-        const QByteArray escaped = escapeLeadingByteOrderMarks(bytes);
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(escaped, &error);
-        if (document.isNull()) {
-            if (escaped.constData() != bytes.constData())
-                QJsonDocument::fromJson(bytes, &error); // for offsets in the user's bytes
+        const QJsonDocument document = readDocument(bytes, error);
+        if (document.isNull())
             return refuse(input, refusalFromQt(bytes, error));
-        }
         value = document.toVariant();
     } else {
         QJsonValue lone;
@@ -130,7 +126,7 @@ int parseCommand(const Input &input, bool pretty, bool types)
 {
     QVariant value;
     {
-        const QString text = QString::fromUtf8(QByteArrayView(input.bytes()));
+        const QString text = QString::fromUtf8(input.bytes());
         if (!Tolvane::parse(text, value))
             return refuse(input, whyParseRefused(input.bytes()));
     }
