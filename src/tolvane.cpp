@@ -239,7 +239,7 @@ bool Tolvane::parse(const QString &json, QVariant &value)
     if (json.isEmpty())
         return false;
 
-    QVariant parsed;
+    QVariant result;
     {
         QJsonDocument document;
         {
@@ -250,9 +250,10 @@ bool Tolvane::parse(const QString &json, QVariant &value)
             return false;
         if (document.isEmpty())
             return false;
-        parsed = document.toVariant();
+        // The converted tree goes straight into unwrapping and on to the
+        // result, moved at every step.
+        result = unwrapSingleValue(document.toVariant());
     }
-    QVariant result = unwrapSingleValue(std::move(parsed));
     value = std::move(result);
     return true;
 }
