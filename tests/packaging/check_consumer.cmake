@@ -10,7 +10,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/run.cmake")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
-set(consumer_source "${SOURCE_DIR}/tests/frame/consumer")
+set(consumer_source "${SOURCE_DIR}/tests/packaging/consumer")
 set(cmake_arguments
     -G "${GENERATOR}"
     "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
