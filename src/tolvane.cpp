@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tolvane.h"
 
-#include "byteordermark.h"
+#include "feffescape.h"
 #include "envelope.h"
 
 #include <QtCore/qbytearray.h>
@@ -226,7 +226,7 @@ bool Tolvane::serialize(const QVariant &value, QString &json)
             return false;
         utf8 = document.toJson(QJsonDocument::Compact);
     }
-    utf8 = escapeLeadingByteOrderMarks(std::move(utf8));
+    utf8 = escapeFeffAfterQuotes(std::move(utf8));
     QString text = QString::fromUtf8(utf8);
     json = std::move(text);
     return true;
@@ -243,7 +243,7 @@ bool Tolvane::parse(const QString &json, QVariant &value)
     {
         QJsonDocument document;
         {
-            const QByteArray utf8 = escapeLeadingByteOrderMarks(json.toUtf8());
+            const QByteArray utf8 = escapeFeffAfterQuotes(json.toUtf8());
             document = QJsonDocument::fromJson(utf8, nullptr);
         } // toUtf8 keeps up to three bytes per character; release them before toVariant.
         if (document.isNull())

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "input.h"
 
-#include "byteordermark.h"
+#include "feffescape.h"
 
 #include <QtCore/qfileinfo.h>
 
@@ -53,7 +53,7 @@ namespace {
 
 bool startsWithByteOrderMark(const QByteArray &text)
 {
-    return text.startsWith(TolvanePrivate::byteOrderMark);
+    return text.startsWith(TolvanePrivate::feffUtf8);
 }
 
 QString hexByte(uchar byte)

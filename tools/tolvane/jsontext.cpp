@@ -40,12 +40,12 @@ qsizetype skipSpace(const QByteArray &text, qsizetype from)
 
 qsizetype valueStart(const QByteArray &text)
 {
-    return skipSpace(text, text.startsWith(TolvanePrivate::byteOrderMark) ? 3 : 0);
+    return skipSpace(text, text.startsWith(TolvanePrivate::feffUtf8) ? 3 : 0);
 }
 
 QJsonDocument readDocument(const QByteArray &text, QJsonParseError &error)
 {
-    const QByteArray escaped = escapeLeadingByteOrderMarks(text);
+    const QByteArray escaped = escapeFeffAfterQuotes(text);
     QJsonDocument document = QJsonDocument::fromJson(escaped, &error);
     if (document.isNull() && !escaped.isSharedWith(text))
         QJsonDocument::fromJson(text, &error);

@@ -2,7 +2,7 @@
 #ifndef TOLVANE_TOOL_JSONTEXT_H
 #define TOLVANE_TOOL_JSONTEXT_H
 
-#include "byteordermark.h"
+#include "feffescape.h"
 
 #include <QtCore/qbytearray.h>
 #include <QtCore/qjsondocument.h>
@@ -38,7 +38,7 @@ Refusal refusalFromQt(const QByteArray &text, const QJsonParseError &error);
 
 // The library writes and reads a U+FEFF that opens a string as \ufeff, and so
 // does the tool, with the library's own code.
-using TolvanePrivate::escapeLeadingByteOrderMarks;
+using TolvanePrivate::escapeFeffAfterQuotes;
 
 // QJsonDocument::fromJson on `text` with its U+FEFFs escaped as the library
 // escapes them. When it fails, `error` is Qt's verdict on `text` itself, so

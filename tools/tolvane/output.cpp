@@ -34,7 +34,7 @@ bool writeJson(QVariant &&value, bool pretty, QByteArray &out, QString &why)
         text = document.toJson(QJsonDocument::Compact);
         text = text.mid(1, text.size() - 2);
     }
-    out = escapeLeadingByteOrderMarks(std::move(text));
+    out = escapeFeffAfterQuotes(std::move(text));
     if (!out.endsWith('\n'))
         out.append('\n');
     return true;

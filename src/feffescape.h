@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef TOLVANE_BYTEORDERMARK_H
-#define TOLVANE_BYTEORDERMARK_H
+#ifndef TOLVANE_FEFFESCAPE_H
+#define TOLVANE_FEFFESCAPE_H
 
 #include <QtCore/qbytearray.h>
 
@@ -15,20 +15,20 @@ namespace TolvanePrivate {
 // either delimits a string or is itself escaped inside one, so a U+FEFF after
 // it is string content or already invalid; everything else is left as it is,
 // so that stray backslashes keep their meaning.
-inline constexpr char byteOrderMark[] = "\xEF\xBB\xBF"; // U+FEFF in UTF-8
-inline constexpr char byteOrderMarkEscape[] = "\\ufeff";
+inline constexpr char feffUtf8[] = "\xEF\xBB\xBF"; // U+FEFF in UTF-8
+inline constexpr char feffEscape[] = "\\ufeff";
 
-inline qsizetype findLeadingByteOrderMark(const QByteArray &utf8, qsizetype from)
+inline qsizetype findFeffAfterQuote(const QByteArray &utf8, qsizetype from)
 {
     const char *const data = utf8.constData();
     const qsizetype size = utf8.size();
     // memchr is vectorised; text without U+FEFF is scanned once and never copied.
     while (from + 3 <= size) {
-        const void *hit = std::memchr(data + from, byteOrderMark[0], size - from - 2);
+        const void *hit = std::memchr(data + from, feffUtf8[0], size - from - 2);
         if (!hit)
             return -1;
         const qsizetype at = static_cast<const char *>(hit) - data;
-        if (data[at + 1] == byteOrderMark[1] && data[at + 2] == byteOrderMark[2] && at > 0
+        if (data[at + 1] == feffUtf8[1] && data[at + 2] == feffUtf8[2] && at > 0
             && data[at - 1] == '"')
             return at;
         from = at + 1;
@@ -38,9 +38,9 @@ inline qsizetype findLeadingByteOrderMark(const QByteArray &utf8, qsizetype from
 
 // Returns utf8 itself when there is nothing to rewrite: moved when the caller
 // hands its bytes over, shared otherwise, never copied.
-inline QByteArray escapeLeadingByteOrderMarks(QByteArray utf8)
+inline QByteArray escapeFeffAfterQuotes(QByteArray utf8)
 {
-    qsizetype at = findLeadingByteOrderMark(utf8, 0);
+    qsizetype at = findFeffAfterQuote(utf8, 0);
     if (at < 0)
         return utf8;
     QByteArray escaped;
@@ -48,9 +48,9 @@ inline QByteArray escapeLeadingByteOrderMarks(QByteArray utf8)
     qsizetype copied = 0;
     do {
         escaped.append(utf8.constData() + copied, at - copied);
-        escaped.append(byteOrderMarkEscape, sizeof byteOrderMarkEscape - 1);
+        escaped.append(feffEscape, sizeof feffEscape - 1);
         copied = at + 3;
-        at = findLeadingByteOrderMark(utf8, copied);
+        at = findFeffAfterQuote(utf8, copied);
     } while (at >= 0);
     escaped.append(utf8.constData() + copied, utf8.size() - copied);
     return escaped;
@@ -58,4 +58,4 @@ inline QByteArray escapeLeadingByteOrderMarks(QByteArray utf8)
 
 } // namespace TolvanePrivate
 
-#endif // TOLVANE_BYTEORDERMARK_H
+#endif // TOLVANE_FEFFESCAPE_H
