@@ -102,7 +102,9 @@ def collect_times(outputs):
     times = {}
     for data in outputs.values():
         for entry in data["benchmarks"]:
-            if entry.get("error_occurred") or entry["run_type"] == "aggregate":
+            # Google Benchmark 1.8 and later mark a SkipWithMessage run as
+            # "skipped"; an error is "error_occurred" in every version.
+            if entry.get("error_occurred") or entry.get("skipped") or entry["run_type"] == "aggregate":
                 continue
             name = entry["run_name"].split("/iterations:")[0]
             value = (entry["cpu_time"] * unit_ns(entry["time_unit"]), entry.get("bytes_per_second"))
