@@ -164,7 +164,7 @@ void tst_Tool::commandLine_data()
 
     QTest::newRow("serialize 1025 levels")
             << serialize << nestedArrays(1025) << none
-            << QByteArray("<stdin>:1:1025: too deeply nested document\n") << Match::Exact
+            << QByteArray("<stdin>:1:1025: nested deeper than 1024 levels\n") << Match::Exact
             << int(Refused);
     QTest::newRow("serialize lone null")
             << serialize << QByteArray("  null") << none
@@ -173,11 +173,11 @@ void tst_Tool::commandLine_data()
             << Match::Exact << int(Refused);
     QTest::newRow("serialize second lone value")
             << serialize << QByteArray("1 2") << none
-            << QByteArray("<stdin>:1:3: garbage at the end of the document\n") << Match::Exact
+            << QByteArray("<stdin>:1:3: unexpected text after the value\n") << Match::Exact
             << int(Refused);
     QTest::newRow("serialize garbage after an array")
             << serialize << QByteArray("[1] x") << none
-            << QByteArray("<stdin>:1:5: garbage at the end of the document\n") << Match::Exact
+            << QByteArray("<stdin>:1:5: unexpected text after the value\n") << Match::Exact
             << int(Refused);
     QTest::newRow("serialize empty text")
             << serialize << QByteArray() << none
@@ -191,8 +191,9 @@ void tst_Tool::commandLine_data()
             << serialize << QByteArray("tru") << none << QByteArray("<stdin>:1:1: ")
             << Match::Contains << int(Refused);
     QTest::newRow("serialize unterminated lone string")
-            << serialize << QByteArray("\"abc") << none << QByteArray("<stdin>:1:5: ")
-            << Match::Contains << int(Refused);
+            << serialize << QByteArray("\"abc") << none
+            << QByteArray("<stdin>:1:1: unterminated string: no closing quotation mark\n")
+            << Match::Exact << int(Refused);
     QTest::newRow("serialize missing value on line 3")
             << serialize << QByteArray("{\n  \"a\": 1,\n  \"b\": }") << none
             << QByteArray("<stdin>:3:8: ") << Match::Contains << int(Refused);
@@ -317,7 +318,7 @@ void tst_Tool::commandLine_data()
             << int(Refused);
     QTest::newRow("parse lone value followed by garbage")
             << parse << QByteArray("\"a\" x") << none
-            << QByteArray("<stdin>:1:5: garbage at the end of the document\n") << Match::Exact
+            << QByteArray("<stdin>:1:5: unexpected text after the value\n") << Match::Exact
             << int(Refused);
     QTest::newRow("parse missing value")
             << parse << QByteArray("{\"a\":}") << none << QByteArray("<stdin>:1:6: ")
@@ -338,8 +339,7 @@ void tst_Tool::commandLine_data()
             << Match::Exact << int(Refused);
     QTest::newRow("parse UTF-16 file")
             << with(parse, "%TMP%/utf16.json") << none << none
-            << QByteArray("%TMP%/utf16.json:1:1: invalid UTF-8 at byte offset 0: byte 0xff never "
-                          "occurs in UTF-8\n")
+            << QByteArray("%TMP%/utf16.json:1:1: the text is UTF-16LE; tolvane reads UTF-8\n")
             << Match::Exact << int(Refused);
     QTest::newRow("parse example settings")
             << with(parse, "%EXAMPLES%/settings.json") << none
