@@ -152,8 +152,13 @@ private:
         const uchar c = uchar(m_data[m_at]);
         if (c > 0x20 && c < 0x7F)
             return QStringLiteral("'%1'").arg(QLatin1Char(char(c)));
-        const qsizetype length = std::min<qsizetype>(4, m_size - m_at);
-        const char32_t codePoint = QString::fromUtf8(m_data + m_at, length).toUcs4().value(0);
+        // Decoded by hand: QString::fromUtf8 would drop a byte-order mark,
+        // the one character most worth naming here. The text is known to be
+        // well-formed UTF-8.
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        char32_t codePoint = length == 1 ? c : c & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            codePoint = (codePoint << 6) | (uchar(m_data[m_at + k]) & 0x3F);
         const QString name
                 = QStringLiteral("U+%1").arg(uint(codePoint), 4, 16, QLatin1Char('0')).toUpper();
         return codePoint == 0xFEFF ? name + QStringLiteral(" (a byte-order mark)") : name;
@@ -270,16 +275,16 @@ private:
                 ++m_at;
                 continue;
             }
+            // Qt takes any character after a backslash as itself, except
+            // that \u needs four hex digits.
             const qsizetype escape = m_at++;
-            const char kind = m_at < m_size ? m_data[m_at] : '\0';
-            bool valid = std::strchr("\"\\/bfnrtu", kind) != nullptr && kind != '\0';
-            ++m_at;
-            if (kind == 'u') {
-                for (int k = 0; valid && k < 4; ++k, ++m_at)
-                    valid = m_at < m_size && std::isxdigit(uchar(m_data[m_at]));
+            if (m_at < m_size && m_data[m_at++] == 'u') {
+                for (int k = 0; k < 4; ++k, ++m_at) {
+                    if (m_at == m_size || !std::isxdigit(uchar(m_data[m_at])))
+                        return fail(escape,
+                                    QStringLiteral("invalid escape: \\u takes four hex digits"));
+                }
             }
-            if (!valid)
-                return fail(escape, QStringLiteral("invalid escape sequence in a string"));
         }
         return fail(start, QStringLiteral("unterminated string: no closing quotation mark"));
     }

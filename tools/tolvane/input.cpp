@@ -31,7 +31,7 @@ bool readToEnd(QFile &file, QByteArray &bytes, QString &error)
 
 bool Input::openStandardInput()
 {
-    m_name = QStringLiteral("<stdin>");
+    m_name = QByteArrayLiteral("<stdin>");
     // Descriptor 0 rather than the stdin FILE: no C buffering, and on Windows
     // the binary mode set at start-up applies.
     QFile file;
@@ -44,10 +44,10 @@ bool Input::openStandardInput()
 
 bool Input::openFile(const QString &name, const QByteArray &nativeName)
 {
-    m_name = name;
     QFile file;
 #ifdef Q_OS_WIN
     Q_UNUSED(nativeName);
+    m_name = name.toUtf8();
     // Opening a directory succeeds on some systems and fails only at the
     // first read, with a less helpful message.
     if (QFileInfo(name).isDir()) {
@@ -60,6 +60,8 @@ bool Input::openFile(const QString &name, const QByteArray &nativeName)
         return false;
     }
 #else
+    Q_UNUSED(name);
+    m_name = nativeName;
     const int fd = ::open(nativeName.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));

@@ -18,13 +18,14 @@ public:
     bool openFile(const QString &name, const QByteArray &nativeName);
 
     const QByteArray &bytes() const { return m_bytes; }
-    // The name used in messages: the path as given, or <stdin>.
-    const QString &name() const { return m_name; }
+    // The name used in messages: the path as given, byte for byte, so that
+    // a name the locale cannot decode still points at the file; or <stdin>.
+    const QByteArray &name() const { return m_name; }
     const QString &errorString() const { return m_error; }
 
 private:
     QByteArray m_bytes;
-    QString m_name;
+    QByteArray m_name;
     QString m_error;
 };
 

@@ -31,12 +31,15 @@ int usageError(const QString &message)
 int refuse(const Input &input, const Refusal &refusal)
 {
     const TextPosition at = positionOf(input.bytes(), refusal.offset);
-    printError(QStringLiteral("%1:%2:%3: %4")
-                       .arg(input.name())
-                       .arg(at.line)
-                       .arg(at.column)
-                       .arg(refusal.message));
+    printError(input.name() + ':' + QByteArray::number(at.line) + ':'
+               + QByteArray::number(at.column) + ": " + refusal.message.toUtf8());
     return Refused;
+}
+
+int cannotRead(const Input &input)
+{
+    printError("tolvane: cannot read " + input.name() + ": " + input.errorString().toUtf8());
+    return UsageOrFileError;
 }
 
 int write(const QByteArray &out)
@@ -238,9 +241,7 @@ int main(int argc, char *argv[])
             return UsageOrFileError;
         }
         if (!input.openStandardInput()) {
-            printError(QStringLiteral("tolvane: cannot read %1: %2")
-                               .arg(input.name(), input.errorString()));
-            return UsageOrFileError;
+            return cannotRead(input);
         }
     } else {
         const QString &name = arguments.at(1);
@@ -257,9 +258,7 @@ int main(int argc, char *argv[])
                 : QFile::encodeName(name);
 #endif
         if (!input.openFile(name, nativeName)) {
-            printError(QStringLiteral("tolvane: cannot read %1: %2")
-                               .arg(input.name(), input.errorString()));
-            return UsageOrFileError;
+            return cannotRead(input);
         }
     }
 

@@ -38,7 +38,12 @@ ClosedStreams prepareStandardStreams()
 
 void printError(const QString &line)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
+    printError(line.toUtf8());
+}
+
+void printError(const QByteArray &line)
+{
+    const QByteArray bytes = line + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
 }

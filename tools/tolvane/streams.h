@@ -20,6 +20,7 @@ struct ClosedStreams
 ClosedStreams prepareStandardStreams();
 
 // One line on standard error.
+void printError(const QByteArray &line);
 void printError(const QString &line);
 
 // All of `bytes` to standard output. On failure, says why on standard error
