@@ -6,6 +6,7 @@
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qprocess.h>
+#include <QtCore/qscopeguard.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/qtest.h>
 
@@ -684,6 +685,11 @@ void tst_Tool::fileNameNotUtf8()
     // arguments QProcess passes; a shell passes them as they are.
     const QByteArray good = QFile::encodeName(m_dir.path()) + "/lat\xfc.json";
     const QByteArray bad = QFile::encodeName(m_dir.path()) + "/lat\xfc-bad.json";
+    // QTemporaryDir cannot remove what QString cannot name.
+    const auto removeFiles = qScopeGuard([&] {
+        ::unlink(good.constData());
+        ::unlink(bad.constData());
+    });
     for (const auto &[name, text] :
          {std::pair {good, QByteArray("[1]")}, std::pair {bad, QByteArray("[1,]")}}) {
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
