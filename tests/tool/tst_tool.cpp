@@ -613,9 +613,7 @@ void tst_Tool::outputCannotBeWritten_data()
 
 void tst_Tool::outputCannotBeWritten()
 {
-#ifdef Q_OS_WIN
-    QSKIP("needs /dev/full, a device that refuses every write");
-#endif
+    // Windows has no device that refuses every write.
     if (!QFile::exists(QStringLiteral("/dev/full")))
         QSKIP("needs /dev/full, a device that refuses every write");
     QFETCH(QStringList, arguments);
