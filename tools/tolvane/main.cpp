@@ -100,11 +100,6 @@ Refusal whyParseRefused(const QByteArray &bytes, const TopLevel &top)
     QJsonDocument document;
     if (!readDocument(bytes, document, refusal))
         return refusal;
-    if (document.isEmpty())
-        return {top.start,
-                QStringLiteral("an empty %1: Tolvane::parse refuses an empty document")
-                        .arg(document.isArray() ? QStringLiteral("array")
-                                                : QStringLiteral("object"))};
     return {top.start, QStringLiteral("Tolvane::parse refuses this text")};
 }
 
