@@ -613,7 +613,10 @@ void tst_Tool::outputCannotBeWritten_data()
 
 void tst_Tool::outputCannotBeWritten()
 {
-    // Windows has no device that refuses every write.
+#ifdef Q_OS_WIN
+    // Under Wine, /dev/full would name a file on drive Z:.
+    QSKIP("needs /dev/full, a device that refuses every write; Windows has none");
+#else
     if (!QFile::exists(QStringLiteral("/dev/full")))
         QSKIP("needs /dev/full, a device that refuses every write");
     QFETCH(QStringList, arguments);
@@ -622,6 +625,7 @@ void tst_Tool::outputCannotBeWritten()
     });
     QCOMPARE(result.status, int(UsageOrFileError));
     QVERIFY2(result.err.startsWith("tolvane: cannot write the output: "), result.err.constData());
+#endif
 }
 
 void tst_Tool::closedStandardStream_data()
