@@ -176,8 +176,9 @@ int main(int argc, char *argv[])
             "Without a file, or with -, the text is read from standard input. A refused text\n"
             "is reported on standard error as file:line:column: message, with columns counted\n"
             "in characters.\n"
-            "Exit status: 0 on success, 1 when the text is refused, 2 for a usage error, a file "
-            "that cannot be read or output that cannot be written."));
+            "Exit status: 0 on success, 1 when the text is refused, 2 for a usage error, a\n"
+            "file that cannot be read, a closed standard stream or output that cannot be\n"
+            "written."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption prettyOption(QStringLiteral("pretty"),
