@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -107,7 +106,7 @@ bool isDigit(char c)
 }
 
 // RFC 8259 as Qt's parser reads it, on well-formed UTF-8. It accepts what Qt
-// accepts beyond the RFC (raw control characters in strings, "2.", ".5"), so
+// accepts beyond the RFC (raw control characters in strings, "\\q", "2.", ".5"), so
 // that such a text does not hide the real culprit further on; it only ever
 // explains a refusal, and never gives a verdict of its own.
 class Scanner
