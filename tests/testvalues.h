@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Values and texts shared by the tests. The key texts are spelled out here on
-// purpose: a test that took them from the library could not catch a changed key.
+// Values, texts and a comparison shared by the tests. The key texts are spelled
+// out here on purpose: a test that took them from the library could not catch a
+// changed key.
 #ifndef TOLVANE_TESTVALUES_H
 #define TOLVANE_TESTVALUES_H
 
+#include <QtCore/qnumeric.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
+
+#include <cmath>
 
 namespace TestValues {
 
@@ -53,7 +57,48 @@ inline QString nestedText(int levels, Nesting kind)
 // Built at run time, not as a literal, so that isSharedWith() can tell that
 // the very same string is still in place.
 inline const QString untouchedText = QString::fromLatin1("untouched");
-inline const QVariant untouchedValue = QVariant(QStringLiteral("untouched"));
+inline const QVariant untouchedValue = QVariant(untouchedText);
+
+// Equal and of the same type all the way down; NaN equals NaN, and -0.0 is
+// not 0.0. QVariant's operator== would take 1.0 for 1 and miss a changed type.
+inline bool sameValue(const QVariant &actual, const QVariant &expected)
+{
+    if (actual.typeId() != expected.typeId())
+        return false;
+    switch (actual.typeId()) {
+    case QMetaType::Double: {
+        const double a = actual.toDouble();
+        const double e = expected.toDouble();
+        if (qIsNaN(a) || qIsNaN(e))
+            return qIsNaN(a) && qIsNaN(e);
+        return a == e && std::signbit(a) == std::signbit(e);
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList a = actual.toList();
+        const QVariantList e = expected.toList();
+        if (a.size() != e.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (!sameValue(a.at(i), e.at(i)))
+                return false;
+        }
+        return true;
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap a = actual.toMap();
+        const QVariantMap e = expected.toMap();
+        if (a.keys() != e.keys())
+            return false;
+        for (auto it = a.cbegin(); it != a.cend(); ++it) {
+            if (!sameValue(it.value(), e.value(it.key())))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return actual == expected;
+    }
+}
 
 } // namespace TestValues
 
