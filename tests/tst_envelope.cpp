@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "testvalues.h"
+#include "testchecks.h"
 
 #include <tolvane.h>
 
@@ -14,17 +14,13 @@ class tst_Envelope : public QObject
     Q_OBJECT
 
 private slots:
-    void unwrappedByKey_data();
-    void unwrappedByKey();
-    void notAnEnvelope_data();
-    void notAnEnvelope();
-    void loneRoundTrip_data();
-    void loneRoundTrip();
-    void containerRoundTrip_data();
-    void containerRoundTrip();
+    void parsed_data();
+    void parsed();
+    void roundTrip_data();
+    void roundTrip();
 };
 
-void tst_Envelope::unwrappedByKey_data()
+void tst_Envelope::parsed_data()
 {
     QTest::addColumn<QString>("json");
     QTest::addColumn<QVariant>("expected");
@@ -56,24 +52,9 @@ void tst_Envelope::unwrappedByKey_data()
     QTest::newRow("null under number key") << envelope(numberKey, "null") << QVariant(0.0);
     QTest::newRow("white space in the text")
             << QStringLiteral(" { \"") + boolKey + QStringLiteral("\" : true } ") << QVariant(true);
-}
 
-void tst_Envelope::unwrappedByKey()
-{
-    QFETCH(QString, json);
-    QFETCH(QVariant, expected);
-
-    QVariant value;
-    QVERIFY(Tolvane::parse(json, value));
-    QCOMPARE(value.typeId(), expected.typeId());
-    QCOMPARE(value, expected);
-}
-
-void tst_Envelope::notAnEnvelope_data()
-{
-    QTest::addColumn<QString>("json");
-    QTest::addColumn<QVariant>("expected");
-
+    // Anything but a lone member under a key spelled exactly so, at the top
+    // level, is an ordinary object.
     const auto one = [](const QString &name, const QVariant &v) {
         return QVariant(QVariantMap {{name, v}});
     };
@@ -108,18 +89,14 @@ void tst_Envelope::notAnEnvelope_data()
                     + QLatin1Char('}') << one(QStringLiteral("outer"), one(numberKey, 2LL));
 }
 
-void tst_Envelope::notAnEnvelope()
+void tst_Envelope::parsed()
 {
     QFETCH(QString, json);
     QFETCH(QVariant, expected);
-
-    QVariant value;
-    QVERIFY(Tolvane::parse(json, value));
-    QCOMPARE(value.typeId(), expected.typeId());
-    QCOMPARE(value, expected);
+    verifyParsed(json, expected);
 }
 
-void tst_Envelope::loneRoundTrip_data()
+void tst_Envelope::roundTrip_data()
 {
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QVariant>("expected");
@@ -159,55 +136,34 @@ void tst_Envelope::loneRoundTrip_data()
                                << QVariant(QStringLiteral("bytes"));
     QTest::newRow("bytearray UTF-8")
             << QVariant(QByteArray("\xc3\xa9")) << QVariant(QStringLiteral("\u00e9"));
+
+    // Containers come back as they went.
+    const auto same
+            = [](const char *tag, const QVariant &value) { QTest::newRow(tag) << value << value; };
+    same("empty map", QVariantMap {});
+    same("empty list", QVariantList {});
+    same("settings",
+         QVariantMap {
+                 {"name", QStringLiteral("main")},
+                 {"ratio", 0.75},
+                 {"enabled", true},
+                 {"tags", QVariantList {QStringLiteral("a"), QStringLiteral("b")}},
+                 {"nested", QVariantMap {{"none", QVariant::fromValue(nullptr)}}},
+         });
+    same("list of mixed values",
+         QVariantList {1.5, QStringLiteral("x"), false, QVariantList {},
+                       QVariantMap {{"k", QStringLiteral("v")}}});
+    // A one-entry map under an ordinary name is returned as it is.
+    same("one-entry map", QVariantMap {{"only", 2.0}});
+    same("envelope-shaped map below the top level", QVariantList {QVariantMap {{boolKey, true}}});
+    same("reserved key among other members", QVariantMap {{numberKey, 1.0}, {"other", 2.0}});
 }
 
-void tst_Envelope::loneRoundTrip()
+void tst_Envelope::roundTrip()
 {
     QFETCH(QVariant, value);
     QFETCH(QVariant, expected);
-
-    QString json;
-    QVERIFY(Tolvane::serialize(value, json));
-    QVariant back;
-    QVERIFY(Tolvane::parse(json, back));
-    QCOMPARE(back.typeId(), expected.typeId());
-    QCOMPARE(back, expected);
-}
-
-void tst_Envelope::containerRoundTrip_data()
-{
-    QTest::addColumn<QVariant>("value");
-
-    QTest::newRow("empty map") << QVariant(QVariantMap {});
-    QTest::newRow("empty list") << QVariant(QVariantList {});
-    QTest::newRow("settings") << QVariant(QVariantMap {
-            {"name", QStringLiteral("main")},
-            {"ratio", 0.75},
-            {"enabled", true},
-            {"tags", QVariantList {QStringLiteral("a"), QStringLiteral("b")}},
-            {"nested", QVariantMap {{"none", QVariant::fromValue(nullptr)}}},
-    });
-    QTest::newRow("list of mixed values")
-            << QVariant(QVariantList {1.5, QStringLiteral("x"), false, QVariantList {},
-                                      QVariantMap {{"k", QStringLiteral("v")}}});
-    // A one-entry map under an ordinary name is returned as it is.
-    QTest::newRow("one-entry map") << QVariant(QVariantMap {{"only", 2.0}});
-    QTest::newRow("envelope-shaped map below the top level")
-            << QVariant(QVariantList {QVariantMap {{boolKey, true}}});
-    QTest::newRow("reserved key among other members")
-            << QVariant(QVariantMap {{numberKey, 1.0}, {"other", 2.0}});
-}
-
-void tst_Envelope::containerRoundTrip()
-{
-    QFETCH(QVariant, value);
-
-    QString json;
-    QVERIFY(Tolvane::serialize(value, json));
-    QVariant back;
-    QVERIFY(Tolvane::parse(json, back));
-    QCOMPARE(back.typeId(), value.typeId());
-    QCOMPARE(back, value);
+    verifyRoundTrip(value, expected);
 }
 
 QTEST_APPLESS_MAIN(tst_Envelope)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "testvalues.h"
+#include "testchecks.h"
 
 #include <tolvane.h>
 
@@ -50,11 +50,7 @@ void tst_Parse::accepted()
 {
     QFETCH(QString, json);
     QFETCH(QVariant, expected);
-
-    QVariant value = untouchedValue;
-    QVERIFY(Tolvane::parse(json, value));
-    QCOMPARE(value, expected);
-    QCOMPARE(value.typeId(), expected.typeId());
+    verifyParsed(json, expected);
 }
 
 void tst_Parse::refused_data()
@@ -83,11 +79,7 @@ void tst_Parse::refused_data()
 void tst_Parse::refused()
 {
     QFETCH(QString, json);
-
-    QVariant value = untouchedValue;
-    QVERIFY(!Tolvane::parse(json, value));
-    QCOMPARE(value, untouchedValue);
-    QCOMPARE(value.typeId(), untouchedValue.typeId());
+    verifyParseRefused(json);
 }
 
 void tst_Parse::refusalKeepsEarlierResult()

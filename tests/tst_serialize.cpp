@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "testvalues.h"
+#include "testchecks.h"
 
 #include <tolvane.h>
 
@@ -98,10 +98,7 @@ void tst_Serialize::exactText()
 {
     QFETCH(QVariant, value);
     QFETCH(QString, expected);
-
-    QString json = untouchedText;
-    QVERIFY(Tolvane::serialize(value, json));
-    QCOMPARE(json, expected);
+    verifySerialized(value, expected);
 }
 
 void tst_Serialize::refused_data()
@@ -137,11 +134,7 @@ void tst_Serialize::refused_data()
 void tst_Serialize::refused()
 {
     QFETCH(QVariant, value);
-
-    QString json = untouchedText;
-    QVERIFY(!Tolvane::serialize(value, json));
-    QCOMPARE(json, untouchedText);
-    QVERIFY(json.isSharedWith(untouchedText));
+    verifySerializeRefused(value);
 }
 
 void tst_Serialize::refusalKeepsEarlierResult()
