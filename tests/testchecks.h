@@ -26,7 +26,7 @@ inline void verifySerializeRefused(const QVariant &value)
     QString json = untouchedText;
     QVERIFY2(!Tolvane::serialize(value, json), qPrintable(json));
     QCOMPARE(json, untouchedText);
-    QVERIFY(json.isSharedWith(untouchedText));
+    QVERIFY(isUntouched(json));
 }
 
 // The top-level type is compared apart: QVariant's operator== takes 1.0 for 1.
@@ -44,6 +44,7 @@ inline void verifyParseRefused(const QString &json)
     QVERIFY(!Tolvane::parse(json, value));
     QCOMPARE(value, untouchedValue);
     QCOMPARE(value.typeId(), untouchedValue.typeId());
+    QVERIFY(isUntouched(value));
 }
 
 // What serialize writes, parse reads back as `expected`.

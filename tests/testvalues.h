@@ -59,10 +59,36 @@ inline QString nestedText(int levels, Nesting kind)
 inline const QString untouchedText = QString::fromLatin1("untouched");
 inline const QVariant untouchedValue = QVariant(untouchedText);
 
-// Equal and of the same type all the way down; NaN equals NaN, and -0.0 is
-// not 0.0. QVariant's operator== would take 1.0 for 1 and miss a changed type.
-inline bool sameValue(const QVariant &actual, const QVariant &expected)
+// The very same data, not an equal copy: a refusal must not even reassign.
+inline bool isUntouched(const QString &text)
 {
+    return text.isSharedWith(untouchedText);
+}
+
+inline bool isUntouched(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString
+            && static_cast<const QString *>(value.constData())->isSharedWith(untouchedText);
+}
+
+// How sameValue() takes numbers. Exact: same type, NaN equal to NaN, -0.0
+// unequal to 0.0. ByValue: qlonglong and double compare by value, since text
+// that is written and read again may turn an integral double into a qlonglong.
+enum class Numbers { Exact, ByValue };
+
+// Equal and of the same type all the way down. QVariant's operator== would
+// take 1.0 for 1 and miss a changed type inside a container.
+inline bool sameValue(const QVariant &actual, const QVariant &expected,
+                      Numbers numbers = Numbers::Exact)
+{
+    const auto isNumber = [](const QVariant &v) {
+        return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double;
+    };
+    if (numbers == Numbers::ByValue && isNumber(actual) && isNumber(expected)) {
+        if (actual.typeId() == QMetaType::LongLong && expected.typeId() == QMetaType::LongLong)
+            return actual.toLongLong() == expected.toLongLong();
+        return actual.toDouble() == expected.toDouble();
+    }
     if (actual.typeId() != expected.typeId())
         return false;
     switch (actual.typeId()) {
@@ -74,23 +100,23 @@ inline bool sameValue(const QVariant &actual, const QVariant &expected)
         return a == e && std::signbit(a) == std::signbit(e);
     }
     case QMetaType::QVariantList: {
-        const QVariantList a = actual.toList();
-        const QVariantList e = expected.toList();
+        const auto &a = *static_cast<const QVariantList *>(actual.constData());
+        const auto &e = *static_cast<const QVariantList *>(expected.constData());
         if (a.size() != e.size())
             return false;
         for (qsizetype i = 0; i < a.size(); ++i) {
-            if (!sameValue(a.at(i), e.at(i)))
+            if (!sameValue(a.at(i), e.at(i), numbers))
                 return false;
         }
         return true;
     }
     case QMetaType::QVariantMap: {
-        const QVariantMap a = actual.toMap();
-        const QVariantMap e = expected.toMap();
-        if (a.keys() != e.keys())
+        const auto &a = *static_cast<const QVariantMap *>(actual.constData());
+        const auto &e = *static_cast<const QVariantMap *>(expected.constData());
+        if (a.size() != e.size())
             return false;
-        for (auto it = a.cbegin(); it != a.cend(); ++it) {
-            if (!sameValue(it.value(), e.value(it.key())))
+        for (auto i = a.cbegin(), j = e.cbegin(); i != a.cend(); ++i, ++j) {
+            if (i.key() != j.key() || !sameValue(i.value(), j.value(), numbers))
                 return false;
         }
         return true;
