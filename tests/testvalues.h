@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Values, texts and a comparison shared by the tests. The key texts are spelled
-// out here on purpose: a test that took them from the library could not catch a
-// changed key.
+// Values, texts and a comparison shared by the tests and the fuzz targets. The
+// key texts are spelled out here on purpose: a test that took them from the
+// library could not catch a changed key.
 #ifndef TOLVANE_TESTVALUES_H
 #define TOLVANE_TESTVALUES_H
 
