@@ -30,24 +30,18 @@
 
 namespace FuzzCommon {
 
-// Spelled out, not taken from the library, so that a changed key shows.
+// The keys as the tests spell them, so that a changed key shows here too.
 inline const QString &boolKey()
 {
-    static const QString key
-            = QStringLiteral("B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool");
-    return key;
+    return TestValues::boolKey;
 }
 inline const QString &stringKey()
 {
-    static const QString key
-            = QStringLiteral("FAEBAE54-DBE8-4243-99AC-31559D0567D0_SingleValue_String");
-    return key;
+    return TestValues::stringKey;
 }
 inline const QString &numberKey()
 {
-    static const QString key
-            = QStringLiteral("359F4C55-4C34-44E7-90A3-BA6F3E046B4A_SingleValue_Number");
-    return key;
+    return TestValues::numberKey;
 }
 
 // Outputs are pre-filled with these; a refusal must leave the very same data
