@@ -151,7 +151,8 @@ void builtInSerializeSeeds()
                       toLimit(leaf, Nesting::Lists, 1));
     }
 
-    // Each kind of nesting to the limit, one past it, and as deep as it goes.
+    // Each kind of nesting to the limit, one past it, and as deep as the builder
+    // takes it.
     for (int k = 0; k <= int(Nesting::kMaxValue); ++k) {
         const Nesting kind = Nesting(k);
         serializeSeed(QStringLiteral("limit-%1").arg(k), toLimit(fortyTwo(), kind, 0));
@@ -160,7 +161,7 @@ void builtInSerializeSeeds()
                       fortyTwo()
                               .choice(Op::NestDeep)
                               .choice(kind)
-                              .inRange(maximumDepth, 0, maximumDepth));
+                              .inRange(deepestNesting(kind), 0, maximumDepth));
     }
 }
 

@@ -265,6 +265,20 @@ Item fragment(FuzzedDataProvider &provider)
     return item;
 }
 
+long costPerLevel(Nesting kind)
+{
+    // A QHash allocates a span of buckets per level: deep hashes are dear.
+    return kind == Nesting::Hashes                                ? 16
+            : kind == Nesting::Lists || kind == Nesting::CborTags ? 1
+                                                                  : 2;
+}
+
+// Converting to a Qt JSON or CBOR type visits the whole item.
+bool converts(Nesting kind)
+{
+    return kind >= Nesting::JsonArrays;
+}
+
 class Machine
 {
 public:
@@ -330,14 +344,8 @@ private:
             return;
         Item &item = m_stack.back();
         levels = std::min(levels, maximumDepth - item.depth);
-        // A QHash allocates a span of buckets per level: deep hashes are dear.
-        const long costPerLevel = kind == Nesting::Hashes             ? 16
-                : kind == Nesting::Lists || kind == Nesting::CborTags ? 1
-                                                                      : 2;
-        const long cost = levels * costPerLevel;
-        // Converting to a Qt JSON or CBOR type visits the whole item.
-        const bool converts = kind >= Nesting::JsonArrays;
-        if (levels <= 0 || !afford(cost + (converts ? item.weight : 0)))
+        const long cost = levels * costPerLevel(kind);
+        if (levels <= 0 || !afford(cost + (converts(kind) ? item.weight : 0)))
             return;
         item.weight += cost;
         switch (kind) {
@@ -622,6 +630,13 @@ private:
 Item build(FuzzedDataProvider &provider)
 {
     return Machine(provider).run();
+}
+
+int deepestNesting(Nesting kind)
+{
+    const long leafWeight = 1;
+    const long budget = maximumWeight - (converts(kind) ? leafWeight : 0);
+    return int(std::min<long>(maximumDepth, budget / costPerLevel(kind)));
 }
 
 Program &Program::number(std::uint64_t offset, std::uint64_t range)

@@ -135,6 +135,10 @@ struct Item
 // of the stack, an invalid QVariant when the stack is empty.
 Item build(FuzzedDataProvider &provider);
 
+// The most levels of `kind` that Op::NestDeep wraps a lone scalar in: up to
+// maximumDepth, as far as the builder's budget for one input allows.
+int deepestNesting(Nesting kind);
+
 // Writes a program for build(): numbers in the order build() reads them,
 // placed where FuzzedDataProvider looks for them.
 class Program
