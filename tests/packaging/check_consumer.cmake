@@ -78,7 +78,10 @@ if(EMULATOR)
     # Windows looks for the DLLs beside the program and on the path; the
     # library is in the prefix or, with FetchContent, in the consumer's build.
     file(GLOB_RECURSE dlls "${WORK_DIR}/*.dll")
-    set(dll_dirs "${PREFIX}/${BINDIR}")
+    set(dll_dirs "")
+    if(PREFIX)
+        list(APPEND dll_dirs "${PREFIX}/${BINDIR}")
+    endif()
     foreach(dll IN LISTS dlls)
         get_filename_component(dir "${dll}" DIRECTORY)
         list(APPEND dll_dirs "${dir}")
