@@ -27,7 +27,6 @@ struct Budget
     int detours; // steps down that open none
 };
 
-bool fits(const QVariant &value, Budget budget);
 bool fits(const QJsonValue &value, Budget budget);
 bool fits(const QCborValue &value, Budget budget);
 
@@ -139,37 +138,44 @@ template<typename T> const T &held(const QVariant &value)
     return *static_cast<const T *>(value.constData());
 }
 
+// Variants hold variants, JSON and CBOR values never do, and only the latter
+// take detours: every detour lies below the last variant on its path. The
+// variant levels therefore carry no detour budget, which keeps the most
+// common step, a list in a list, as cheap as it can be.
+bool fits(const QVariant &value, int levelsLeft);
+
 // Variant lists, maps and hashes.
-template<typename Container> bool fitsEachVariant(const Container &container, Budget budget)
+template<typename Container> bool fitsEachVariant(const Container &container, int levelsLeft)
 {
-    if (budget.levels == 0)
+    if (levelsLeft == 0)
         return false;
-    --budget.levels;
+    --levelsLeft;
     for (const QVariant &element : container) {
         // Most elements are scalars, and most containers are lists: test for
         // both here, so that only other containers cost a dispatch.
         const int type = typeIdOf(element);
         if (type == QMetaType::QVariantList) {
-            if (!fitsEachVariant(held<QVariantList>(element), budget))
+            if (!fitsEachVariant(held<QVariantList>(element), levelsLeft))
                 return false;
-        } else if (mayNest(type) && !fits(element, budget)) {
+        } else if (mayNest(type) && !fits(element, levelsLeft)) {
             return false;
         }
     }
     return true;
 }
 
-bool fits(const QVariant &value, Budget budget)
+bool fits(const QVariant &value, int levelsLeft)
 {
+    const Budget budget {levelsLeft, maximumDetours};
     switch (typeIdOf(value)) {
     case QMetaType::QVariantList:
-        return fitsEachVariant(held<QVariantList>(value), budget);
+        return fitsEachVariant(held<QVariantList>(value), levelsLeft);
     case QMetaType::QVariantMap:
-        return fitsEachVariant(held<QVariantMap>(value), budget);
+        return fitsEachVariant(held<QVariantMap>(value), levelsLeft);
     case QMetaType::QVariantHash:
-        return fitsEachVariant(held<QVariantHash>(value), budget);
+        return fitsEachVariant(held<QVariantHash>(value), levelsLeft);
     case QMetaType::QStringList:
-        return budget.levels > 0;
+        return levelsLeft > 0;
     case QMetaType::QJsonValue:
         return fits(held<QJsonValue>(value), budget);
     case QMetaType::QJsonArray:
@@ -198,7 +204,7 @@ bool fits(const QVariant &value, Budget budget)
 
 bool fitsNesting(const QVariant &value)
 {
-    return fits(value, Budget {maximumNesting, maximumDetours});
+    return fits(value, maximumNesting);
 }
 
 } // namespace TolvanePrivate
