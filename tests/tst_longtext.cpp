@@ -101,7 +101,8 @@ private slots:
 void tst_LongText::parseJustPastTheLimit()
 {
     REQUIRE_MEMORY(8 * gib);
-    // Valid JSON of 2^31 bytes: one string of three-byte characters.
+    // Valid JSON of 2^31 bytes: one string of three-byte characters. Qt 6.4
+    // and 6.8 refuse it on their own; from 6.11 on it must be read whole.
     QString text = QStringLiteral("[\"") + QString((intLimit + 1 - 4) / 3, wide);
     text += QString((intLimit + 1 - 4) % 3, QLatin1Char('x')) + QStringLiteral("\"]");
     QCOMPARE(text.toUtf8().size(), intLimit + 1);
