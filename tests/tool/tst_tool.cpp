@@ -39,13 +39,19 @@ Result run(const QStringList &arguments, const QByteArray &input,
     if (setUp)
         setUp(process);
     process.start();
-    if (!process.waitForStarted())
+    if (!process.waitForStarted()) {
+        qWarning("tolvane did not start: %s", qPrintable(process.errorString()));
         return {};
+    }
     if (!input.isEmpty())
         process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        // Say why, so that a failure under an emulator can be told from the tool's own.
+        qWarning("tolvane did not finish normally: %s (exit code %d)",
+                 qPrintable(process.errorString()), process.exitCode());
         return {};
+    }
     return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
 }
 
