@@ -105,12 +105,23 @@ function(check_package name)
 endfunction()
 
 set(lib "usr/${LIBDIR}")
-# Qt Core's package is libqt6core6, or libqt6core6t64 where time_t is 64 bits wide.
+# Qt Core's package is the one that holds the library built against:
+# libqt6core6, or libqt6core6t64 where time_t became 64 bits wide.
+set(qtcore "libqt6core6(t64)?")
+find_program(DPKG_QUERY dpkg-query)
+get_filename_component(qt_core_file "${QT_CORE_FILE}" REALPATH)
+if(DPKG_QUERY)
+    execute_process(COMMAND "${DPKG_QUERY}" --search "${qt_core_file}"
+        OUTPUT_VARIABLE owner ERROR_QUIET)
+    if(owner MATCHES "^([^:, ]+)")
+        set(qtcore "${CMAKE_MATCH_1}")
+    endif()
+endif()
 check_package("${runtime}"
     SECTION libs
     FILES "${lib}/libTolvane.so.${VERSION}"
     LINKS "${lib}/libTolvane.so.${MAJOR} -> libTolvane.so.${VERSION}"
-    DEPENDS "libqt6core6(t64)? \\(>= ${QT_MINIMUM}[^)]*\\)")
+    DEPENDS "${qtcore} \\(>= ${QT_MINIMUM}[^)]*\\)")
 # Built with CMAKE_BUILD_TYPE, the exported targets have a file per configuration.
 string(TOLOWER "${CONFIG}" config)
 if(NOT config)
