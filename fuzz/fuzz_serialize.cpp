@@ -755,7 +755,7 @@ void checkLone(const QVariant &value, const QVariant &back)
 void check(const Item &item)
 {
     const QVariant &value = item.value;
-    QString json = untouchedText();
+    QString json = untouchedText;
     const bool written = Tolvane::serialize(value, json);
     if (!written)
         FUZZ_CHECK(isUntouched(json), "a refused serialize touched its output");
@@ -779,7 +779,7 @@ void check(const Item &item)
     if (!written)
         return;
 
-    QVariant back = untouchedValue();
+    QVariant back = untouchedValue;
     FUZZ_CHECK(Tolvane::parse(json, back), "a serialized text does not parse");
     // A value near the parser's limit costs milliseconds per conversion under
     // the sanitizers; its round trip adds little that shallow ones miss.
@@ -790,7 +790,7 @@ void check(const Item &item)
         checkLone(value, back);
 
     // What parse gives must travel unchanged from then on.
-    QString again = untouchedText();
+    QString again = untouchedText;
     const bool rewritten = Tolvane::serialize(back, again);
     if (isNonFiniteDouble(back)) {
         // A caller's map shaped like an envelope of the string "nan" or "inf".
@@ -800,7 +800,7 @@ void check(const Item &item)
     FUZZ_CHECK(rewritten, "a parsed value does not serialize");
     QVariant backAgain;
     FUZZ_CHECK(Tolvane::parse(again, backAgain), "a round-tripped text does not parse");
-    FUZZ_CHECK(sameParsedValue(back, backAgain), "a round trip changed the value");
+    FUZZ_CHECK(sameValue(back, backAgain, Numbers::ByValue), "a round trip changed the value");
     QString third;
     FUZZ_CHECK(Tolvane::serialize(backAgain, third) && third == again,
                "a round trip changed the text");

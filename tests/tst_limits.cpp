@@ -2,7 +2,7 @@
 // The three places where the library refuses or rewrites what Qt alone would
 // get wrong: values too deep to read back, lone non-finite numbers, and U+FEFF
 // at the start of a string.
-#include "testvalues.h"
+#include "testchecks.h"
 
 #include <tolvane.h>
 
@@ -219,6 +219,8 @@ void tst_Limits::nonFiniteInContainers_data()
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     // Inside containers Qt's documented null stays: other readers rely on it.
+    // The lone ones, refused, and the largest finite double, written, are test
+    // vectors of docs/envelope-format.md.
     QTest::newRow("NaN in a list") << QVariant(QVariantList {nan}) << QStringLiteral("[null]");
     QTest::newRow("+infinity in a list")
             << QVariant(QVariantList {inf}) << QStringLiteral("[null]");
@@ -227,18 +229,13 @@ void tst_Limits::nonFiniteInContainers_data()
     QTest::newRow("all three, nested")
             << QVariant(QVariantMap {{"x", QVariantList {nan, inf, -inf}}})
             << QStringLiteral("{\"x\":[null,null,null]}");
-    QTest::newRow("largest finite alone") << QVariant(std::numeric_limits<double>::max())
-                                          << envelope(numberKey, "1.7976931348623157e+308");
 }
 
 void tst_Limits::nonFiniteInContainers()
 {
     QFETCH(QVariant, value);
     QFETCH(QString, expected);
-
-    QString json;
-    QVERIFY(Tolvane::serialize(value, json));
-    QCOMPARE(json, expected);
+    verifySerialized(value, expected);
 }
 
 void tst_Limits::byteOrderMarkWritten_data()
@@ -269,10 +266,7 @@ void tst_Limits::byteOrderMarkWritten()
 {
     QFETCH(QVariant, value);
     QFETCH(QString, expected);
-
-    QString json;
-    QVERIFY(Tolvane::serialize(value, json));
-    QCOMPARE(json, expected);
+    verifySerialized(value, expected);
 }
 
 void tst_Limits::byteOrderMarkRoundTrip_data()
@@ -307,13 +301,7 @@ void tst_Limits::byteOrderMarkRoundTrip()
 {
     QFETCH(QVariant, value);
     QFETCH(QVariant, expected);
-
-    QString json;
-    QVERIFY(Tolvane::serialize(value, json));
-    QVariant back;
-    QVERIFY(Tolvane::parse(json, back));
-    QCOMPARE(back.typeId(), expected.typeId());
-    QCOMPARE(back, expected);
+    verifyRoundTrip(value, expected);
 }
 
 void tst_Limits::byteOrderMarkRead_data()
@@ -353,14 +341,10 @@ void tst_Limits::byteOrderMarkRead()
     QFETCH(bool, accepted);
     QFETCH(QVariant, expected);
 
-    QVariant value = untouchedValue;
-    QCOMPARE(Tolvane::parse(json, value), accepted);
-    if (!accepted) {
-        QCOMPARE(value, untouchedValue);
-        return;
-    }
-    QCOMPARE(value.typeId(), expected.typeId());
-    QCOMPARE(value, expected);
+    if (accepted)
+        verifyParsed(json, expected);
+    else
+        verifyParseRefused(json);
 }
 
 QTEST_APPLESS_MAIN(tst_Limits)
