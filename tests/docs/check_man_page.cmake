@@ -93,7 +93,7 @@ foreach(option IN LISTS named)
     endif()
 endforeach()
 
-string(REGEX MATCH "Exit status:[^\n]*" help_statuses "${help}")
+string(REGEX MATCH "Exit status:([^\n]|\n[^\n])*" help_statuses "${help}")
 string(REGEX MATCHALL "[0-9]+ (on|when|for) " help_statuses "${help_statuses}")
 list(TRANSFORM help_statuses REPLACE " .*" "")
 if(NOT statuses OR NOT statuses STREQUAL help_statuses)
