@@ -1,9 +1,9 @@
 # cmake -DMODE=find_package|pkg-config|FetchContent -DSOURCE_DIR=... -DWORK_DIR=... ... -P check_consumer.cmake
 #
-# Builds the consumer program against the installed tree or the build tree
-# (through the CMake package, PREFIX), against the installed tree through
-# pkg-config, or against the source tree (FetchContent), runs it, and checks
-# what it prints.
+# Builds the consumer program against the installed tree (through the CMake
+# package or pkg-config), the build tree (its CMake package, PREFIX being the
+# build folder) or the source tree (FetchContent), runs it, and checks what it
+# prints.
 
 cmake_minimum_required(VERSION 3.21)
 
@@ -26,17 +26,15 @@ if(CONFIG)
     set(config_args --config "${CONFIG}")
 endif()
 
-set(cmake_mode_arguments)
 if(MODE STREQUAL "find_package")
-    set(cmake_mode_arguments "-DCMAKE_PREFIX_PATH=${PREFIX}" "-DEXPECTED_VERSION=${VERSION}"
-        "-DEXPECTED_PREFIX=${PREFIX}")
-elseif(MODE STREQUAL "FetchContent")
-    set(cmake_mode_arguments "-DTOLVANE_SOURCE_DIR=${SOURCE_DIR}")
-endif()
-
-if(cmake_mode_arguments)
     run("${CMAKE_COMMAND}" -S "${consumer_source}" -B "${WORK_DIR}" ${cmake_arguments}
-        ${cmake_mode_arguments})
+        "-DCMAKE_PREFIX_PATH=${PREFIX}" "-DEXPECTED_VERSION=${VERSION}"
+        "-DEXPECTED_PREFIX=${PREFIX}")
+    run("${CMAKE_COMMAND}" --build "${WORK_DIR}" ${config_args})
+    file(GLOB_RECURSE program "${WORK_DIR}/consumer" "${WORK_DIR}/*/consumer")
+elseif(MODE STREQUAL "FetchContent")
+    run("${CMAKE_COMMAND}" -S "${consumer_source}" -B "${WORK_DIR}" ${cmake_arguments}
+        "-DTOLVANE_SOURCE_DIR=${SOURCE_DIR}")
     run("${CMAKE_COMMAND}" --build "${WORK_DIR}" ${config_args})
     file(GLOB_RECURSE program "${WORK_DIR}/consumer" "${WORK_DIR}/*/consumer")
 elseif(MODE STREQUAL "pkg-config")
