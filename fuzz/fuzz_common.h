@@ -44,6 +44,10 @@ inline const QString &numberKey()
     return TestValues::numberKey;
 }
 
+// fuzz_parse reads its first byte as the encoding of the rest: even for
+// UTF-8, odd for UTF-16 in host order.
+enum ParseEncoding : unsigned char { Utf8Text = 0, Utf16Text = 1 };
+
 // Outputs are pre-filled with these; a refusal must leave the very same data
 // in place, not merely an equal copy.
 using TestValues::isUntouched;

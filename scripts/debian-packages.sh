@@ -20,3 +20,9 @@ tolvane_install_packages() {
     "${sudo[@]}" apt-get update -q
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
+
+# scripts/test-windows: the mingw-w64 cross compiler, wine to run its
+# programs, the host Qt whose tools and source the Windows Qt is built from,
+# and dpkg-dev for apt-get source.
+tolvane_windows_packages=(cmake ninja-build qt6-base-dev dpkg-dev
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64)

@@ -13,11 +13,20 @@ if(NOT rc EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
 endif()
 
-set(missing "")
-foreach(file
+if(WINDOWS)
+    # The DLL goes beside the programs that load it, the import library to
+    # the libraries.
+    set(library_files "${BINDIR}/Tolvane.dll" "${LIBDIR}/${IMPORT_LIBRARY}")
+else()
+    set(library_files
         "${LIBDIR}/libTolvane.so.${VERSION}"
         "${LIBDIR}/libTolvane.so.${MAJOR}"
-        "${LIBDIR}/libTolvane.so"
+        "${LIBDIR}/libTolvane.so")
+endif()
+
+set(missing "")
+foreach(file
+        ${library_files}
         "${INCLUDEDIR}/tolvane.h"
         "${LIBDIR}/cmake/Tolvane/TolvaneConfig.cmake"
         "${LIBDIR}/cmake/Tolvane/TolvaneConfigVersion.cmake"
