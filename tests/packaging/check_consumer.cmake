@@ -1,8 +1,9 @@
 # cmake -DMODE=find_package|pkg-config|FetchContent -DSOURCE_DIR=... -DWORK_DIR=... ... -P check_consumer.cmake
 #
 # Builds the consumer program against the installed tree (through the CMake
-# package or pkg-config) or against the source tree (FetchContent), runs it,
-# and checks what it prints.
+# package or pkg-config), the build tree (its CMake package, PREFIX being the
+# build folder) or the source tree (FetchContent), runs it, and checks what it
+# prints.
 
 cmake_minimum_required(VERSION 3.21)
 
