@@ -141,9 +141,8 @@ def serialize_peak_over_early_release(data):
         by_name = {s["step"]: s for s in steps["steps"]}
         before = max(by_name["fromVariant"]["peak_bytes"], by_name["toJson"]["peak_bytes"])
         released = by_name["fromUtf8"]["peak_bytes"] - by_name["fromVariant"]["after_bytes"]
-        found.append(
-            (lib["peak_bytes"] / max(before, released), heap_input_label(input_name), lib["peak_bytes"] / qt["peak_bytes"])
-        )
+        bound = max(before, released)
+        found.append((lib["peak_bytes"] / bound, heap_input_label(input_name), lib["peak_bytes"] / qt["peak_bytes"]))
     if not found:
         return None
     worst = max(found)

@@ -329,7 +329,8 @@ def sizes(data):
         row = [size_label(size)]
         for d in CONVERSIONS:
             lib, qt = f"{d}/{subject}/tolvane", f"{d}/{subject}/qt"
-            row += [fmt_rate(data.rate(lib)), fmt_rate(data.rate(qt)), fmt_ratio(ratio(data.time(lib), data.time(qt)))]
+            row += [fmt_rate(data.rate(lib)), fmt_rate(data.rate(qt))]
+            row.append(fmt_ratio(ratio(data.time(lib), data.time(qt))))
         row.append(fmt_share(ratio(depth_time(data, subject), data.time(f"serialize/{subject}/qt"))))
         rows.append(row)
     header = ["size", "parse Tolvane MiB/s", "parse Qt MiB/s", "time ratio", "serialize Tolvane MiB/s"]
@@ -365,7 +366,8 @@ def sizes(data):
         "not extra work.",
         "",
         table(
-            ["size", "parse Tolvane", "parse Qt", "instr. ratio", "serialize Tolvane", "serialize Qt", "instr. ratio"],
+            ["size", "parse Tolvane", "parse Qt", "instr. ratio"]
+            + ["serialize Tolvane", "serialize Qt", "instr. ratio"],
             counted,
         ),
     ]
@@ -532,7 +534,8 @@ def main():
         log(f"wrote {args.docs / 'benchmarks.md'} and its plot")
     if args.check:
         for v in verdicts:
-            log(f"{v.state:>26}  {v.goal.name}: {v.figure.text if v.figure else '–'} ({goals.limit_text(v.goal)})")
+            measured = v.figure.text if v.figure else "–"
+            log(f"{v.state:>26}  {v.goal.name}: {measured} ({goals.limit_text(v.goal)})")
         if any(v.state == goals.MISSED for v in verdicts):
             sys.exit(1)
 

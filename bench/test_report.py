@@ -85,7 +85,9 @@ def fixture(quick=False, corpus_ratio=1.005, large_slowdown=1.0):
 
 
 def verdicts(data):
-    return {v.goal.name.split(":")[0] + (" context" if v.goal.limit is None else ""): v.state for v in goals.judge_all(Measurements(data))}
+    """Verdicts by the goals' names up to the first colon."""
+    judged = goals.judge_all(Measurements(data))
+    return {v.goal.name.split(":")[0] + (" context" if v.goal.limit is None else ""): v.state for v in judged}
 
 
 class GoogleBenchmarkOutput(unittest.TestCase):
@@ -100,7 +102,8 @@ class GoogleBenchmarkOutput(unittest.TestCase):
                  "cpu_time": 0, "time_unit": "ns"},
                 {"run_name": "parse/c/qt/min_time:0.200", "run_type": "iteration", "skipped": False,
                  "error_occurred": False, "cpu_time": 2.5, "time_unit": "us", "bytes_per_second": 10.0},
-                {"run_name": "parse/c/qt/min_time:0.200", "run_type": "aggregate", "cpu_time": 1, "time_unit": "ns"},
+                {"run_name": "parse/c/qt/min_time:0.200", "run_type": "aggregate", "cpu_time": 1,
+                 "time_unit": "ns"},
             ]
         }
         cases = {}
