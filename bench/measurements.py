@@ -93,6 +93,11 @@ class Measurements:
         run = self._run(name)
         return run.get("bytes_per_second") if run else None
 
+    def failures(self):
+        """Google Benchmark's reason by case, for every case that did not
+        measure."""
+        return {name: case["error"] for name, case in self._cases.items() if case.get("error")}
+
     def count(self, name):
         entry = self._instructions.get(name)
         return entry["per_call"] if entry else None

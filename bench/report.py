@@ -6,7 +6,8 @@ bench/measure.py wrote, and judges the goals.
     python3 bench/report.py build-bench/bench-results/measurements.json --docs docs
     python3 bench/report.py build-bench/bench-results/measurements.json --check
 
---check prints every goal's verdict and exits with 1 when one is missed.
+--check prints every goal's verdict and exits with 1 when one is missed or
+a case failed.
 """
 
 import argparse
@@ -175,9 +176,13 @@ def goals_section(data, verdicts):
         "A goal that Qt's own path misses too is judged on Tolvane relative to Qt where that can be "
         "measured (for the time per MiB, Tolvane's time over Qt's at each size): Tolvane cannot "
         "make Qt's part faster, but must not add to it. `python3 bench/report.py "
-        "MEASUREMENTS --check` fails when a goal is missed.",
+        "MEASUREMENTS --check` fails when a goal is missed or a case failed.",
         "",
     ]
+    failed = data.failures()
+    if failed:
+        lines += ["**Failed cases**, left out of the tables and the goals:", ""]
+        lines += [f"- `{name}`: {reason}" for name, reason in failed.items()] + [""]
     notes = []
     for corpus in data.corpora:
         lib_c, qt_c = data.count(f"serialize/{corpus}/tolvane"), data.count(f"serialize/{corpus}/qt")
@@ -457,7 +462,7 @@ def reproducing():
         "```sh",
         "./scripts/bench            # everything, about 15 minutes",
         "./scripts/bench --quick    # every case once, to check that it all runs",
-        "./scripts/bench --check    # also fail when a goal is missed",
+        "./scripts/bench --check    # also fail when a goal is missed or a case fails",
         "python3 bench/report.py build-bench/bench-results/measurements.json --docs docs   # render again",
         "```",
         "",
@@ -519,7 +524,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("measurements", type=Path, help="measurements.json from bench/measure.py")
     parser.add_argument("--docs", type=Path, help="write benchmarks.md and its plot here")
-    parser.add_argument("--check", action="store_true", help="exit with 1 when a goal is missed")
+    parser.add_argument("--check", action="store_true", help="exit with 1 when a goal is missed or a case failed")
     args = parser.parse_args()
     if not args.docs and not args.check:
         parser.error("nothing to do: give --docs, --check or both")
@@ -536,7 +541,11 @@ def main():
         for v in verdicts:
             measured = v.figure.text if v.figure else "–"
             log(f"{v.state:>26}  {v.goal.name}: {measured} ({goals.limit_text(v.goal)})")
-        if any(v.state == goals.MISSED for v in verdicts):
+        # A failed case is often Tolvane disagreeing with Qt, which no goal
+        # would show: its figures are simply absent.
+        for name, reason in data.failures().items():
+            log(f"{'failed':>26}  {name}: {reason}")
+        if any(v.state == goals.MISSED for v in verdicts) or data.failures():
             sys.exit(1)
 
 

@@ -135,9 +135,17 @@ class Judging(unittest.TestCase):
         quick = verdicts(fixture(quick=True, large_slowdown=1.3))
         self.assertEqual(quick["time per MiB flat from 1 KiB to the largest size"], goals.UNJUDGED)
 
-    def test_check_fails_only_on_a_miss_and_renders_either_way(self):
+    def test_check_fails_only_on_a_miss_or_a_failed_case_and_renders_either_way(self):
+        # A case that failed has no figures, so every goal it feeds can still
+        # be met; only the failure itself can fail the check.
+        disagreeing = fixture()
+        disagreeing["cases"]["parse/canada/tolvane"] = {
+            "program": "bench_corpora",
+            "runs": [],
+            "error": "the library and Qt disagree on this input",
+        }
         with tempfile.TemporaryDirectory() as folder:
-            for data, status in ((fixture(), 0), (fixture(corpus_ratio=1.02), 1)):
+            for data, status in ((fixture(), 0), (fixture(corpus_ratio=1.02), 1), (disagreeing, 1)):
                 path = Path(folder) / "measurements.json"
                 path.write_text(json.dumps(data))
                 docs = Path(folder) / "docs"
@@ -150,6 +158,9 @@ class Judging(unittest.TestCase):
                 page = (docs / "benchmarks.md").read_text()
                 self.assertIn("## Peak heap", page)
                 self.assertIn("| canada | parse |", page)
+                if data is disagreeing:
+                    self.assertIn("disagree", done.stderr)
+                    self.assertIn("- `parse/canada/tolvane`: the library and Qt disagree", page)
 
 
 if __name__ == "__main__":
