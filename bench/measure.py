@@ -30,6 +30,9 @@ COUNTED_PATHS = ("tolvane", "qt", "qt-envelope")
 COUNTED_BYTES = 65536
 MOST_CALLS = 1000
 HEAP_PATHS = ("tolvane", "qt", "qt-steps")
+# Runs of each case, in random order; the synthetic documents of 1 MiB and
+# more in a row (see benchmark_runs).
+REPETITIONS = {"interleaved": 5, "large": 3}
 PACKAGES = ("libbenchmark-dev", "nlohmann-json3-dev", "libsimdjson-dev", "valgrind")
 
 
@@ -50,7 +53,10 @@ def benchmark_runs(quick):
     other work on the machine touches both paths alike."""
     if quick:
         return [(p, []) for p in ("bench_values", "bench_corpora", "bench_context", "bench_sizes")]
-    repeated = ["--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"]
+    repeated = [
+        f"--benchmark_repetitions={REPETITIONS['interleaved']}",
+        "--benchmark_enable_random_interleaving=true",
+    ]
     return [
         ("bench_values", repeated),
         ("bench_corpora", repeated),
@@ -60,7 +66,11 @@ def benchmark_runs(quick):
         ("bench_sizes", repeated + ["--benchmark_filter=synthetic-[0-9]+K/"]),
         (
             "bench_sizes",
-            ["--benchmark_repetitions=3", "--benchmark_min_time=0.2", "--benchmark_filter=synthetic-[0-9]+M/"],
+            [
+                f"--benchmark_repetitions={REPETITIONS['large']}",
+                "--benchmark_min_time=0.2",
+                "--benchmark_filter=synthetic-[0-9]+M/",
+            ],
         ),
     ]
 
@@ -286,6 +296,7 @@ def main():
             {
                 "format": m.FORMAT,
                 "quick": args.quick,
+                "repetitions": None if args.quick else REPETITIONS,
                 "meta": metadata(Path(__file__).resolve().parent.parent, build, context, started, load_at_start),
                 "programs": programs,
                 "cases": cases,

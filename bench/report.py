@@ -91,6 +91,13 @@ def busy(meta):
 
 def introduction(data):
     meta = data.meta
+    repetitions = data.data["repetitions"]
+    runs = (
+        f"the fastest of repeated runs ({repetitions['interleaved']}, in random order; "
+        f"{repetitions['large']} in a row for the synthetic documents of 1 MiB and more)"
+        if repetitions
+        else "of a single run"
+    )
     minutes = max(1, round(meta["seconds"] / 60))
     lines = [
         "# Benchmarks",
@@ -110,8 +117,7 @@ def introduction(data):
         "",
         "Instructions are counted by callgrind around the calls alone (set-up excluded; a call "
         "includes releasing its result), so they are exact and do not depend on the machine's "
-        "load. Times are CPU time per call, the fastest of repeated runs (5, in random order; 3 "
-        "in a row for the synthetic documents of 1 MiB and more); they move with the machine's "
+        f"load. Times are CPU time per call, {runs}; they move with the machine's "
         "load by several per cent, which the instruction counts do not. Ratios above 1 mean "
         "Tolvane is slower. Peak heap is the highest number of heap bytes in use during one call "
         "(as `malloc_usable_size` reports them), over what was in use before it, input included.",

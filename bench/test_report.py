@@ -76,6 +76,7 @@ def fixture(quick=False, corpus_ratio=1.005, large_slowdown=1.0):
     return {
         "format": FORMAT,
         "quick": quick,
+        "repetitions": None if quick else {"interleaved": 5, "large": 3},
         "meta": meta,
         "programs": programs,
         "cases": cases,
