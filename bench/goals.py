@@ -6,7 +6,8 @@ A goal is met when its metric meets its limit. A goal that Qt's own path
 misses as well, and whose metric can be taken relative to Qt's path, is
 judged on that relative figure instead: what Qt itself cannot do is not
 Tolvane's to fix, but Tolvane must not add to it. Goals measured in time are
-not judged on a quick run, whose times are single cold calls.
+not judged on a quick run, whose times are single cold calls, nor on a loaded
+machine, whose other work moves them by more than the goals allow.
 """
 
 import operator
@@ -38,7 +39,8 @@ MET_RELATIVE = "met relative to Qt"
 MISSED = "missed"
 CONTEXT = "not a goal"
 UNMEASURED = "not measured"
-UNJUDGED = "not judged on a quick run"
+QUICK = "not judged on a quick run"
+BUSY = "not judged on a loaded machine"
 
 COMPARISONS = {"<": operator.lt, "<=": operator.le}
 SYMBOLS = {"<": "<", "<=": "≤"}
@@ -57,7 +59,9 @@ def judge(goal, data):
     if goal.limit is None:
         return Verdict(goal, figure, CONTEXT)
     if goal.timed and data.quick:
-        return Verdict(goal, figure, UNJUDGED)
+        return Verdict(goal, figure, QUICK)
+    if goal.timed and data.busy:
+        return Verdict(goal, figure, BUSY)
 
     def meets(value):
         return COMPARISONS[goal.comparison](value, goal.limit)

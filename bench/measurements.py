@@ -18,6 +18,9 @@ CONVERSIONS = ("parse", "serialize")
 # document early shows.
 TEXT_INPUT = "synthetic-text:4194304"
 
+# Loads above this share of the logical CPUs make the times unreliable.
+BUSY_SHARE = 0.5
+
 _SIZED = re.compile(r"^(.*)-(\d+)([KM])$")
 
 
@@ -58,6 +61,8 @@ class Measurements:
         self.data = data
         self.meta = data["meta"]
         self.quick = data["quick"]
+        loads = [self.meta["load_average"][when][0] for when in ("start", "end")]
+        self.busy = max(loads) > BUSY_SHARE * self.meta["logical_cpus"]
         self._cases = data["cases"]
         self._instructions = data["instructions"]
         self._heap = data["heap"]

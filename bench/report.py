@@ -20,10 +20,6 @@ import goals
 from goals import heap_input_label, percent, ratio
 from measurements import CONVERSIONS, Measurements, size_label
 
-# Loads above this share of the logical CPUs make the times unreliable.
-BUSY_SHARE = 0.5
-
-
 def log(message):
     print(message, file=sys.stderr, flush=True)
 
@@ -84,11 +80,6 @@ def depth_count(data, subject):
 # --- sections -------------------------------------------------------------------
 
 
-def busy(meta):
-    loads = [meta["load_average"][when][0] for when in ("start", "end")]
-    return max(loads) > BUSY_SHARE * meta["logical_cpus"]
-
-
 def introduction(data):
     meta = data.meta
     repetitions = data.data["repetitions"]
@@ -124,13 +115,14 @@ def introduction(data):
     ]
     if data.quick:
         lines += ["", "**Quick run:** every case ran once, at small sizes; the times below are not meaningful."]
-    if busy(meta):
+    if data.busy:
         start, end = (meta["load_average"][when][0] for when in ("start", "end"))
         lines += [
             "",
             f"**Loaded machine:** the load average was {start:.1f} at the start and {end:.1f} at "
             f"the end, on {meta['logical_cpus']} logical CPUs, so the times below are less "
-            "reliable than usual; instruction counts and peak heap are not affected.",
+            "reliable than usual and goals in time are not judged; instruction counts and peak heap "
+            "are not affected.",
         ]
     return lines
 
@@ -165,7 +157,8 @@ VERDICT_TEXT = {
     goals.MISSED: "**missed**",
     goals.CONTEXT: "not a goal",
     goals.UNMEASURED: "not measured",
-    goals.UNJUDGED: "not judged (quick run)",
+    goals.QUICK: "not judged (quick run)",
+    goals.BUSY: "not judged (loaded machine)",
 }
 
 
@@ -546,11 +539,11 @@ def main():
     if args.check:
         for v in verdicts:
             measured = v.figure.text if v.figure else "–"
-            log(f"{v.state:>26}  {v.goal.name}: {measured} ({goals.limit_text(v.goal)})")
+            log(f"{v.state:>30}  {v.goal.name}: {measured} ({goals.limit_text(v.goal)})")
         # A failed case is often Tolvane disagreeing with Qt, which no goal
         # would show: its figures are simply absent.
         for name, reason in data.failures().items():
-            log(f"{'failed':>26}  {name}: {reason}")
+            log(f"{'failed':>30}  {name}: {reason}")
         if any(v.state == goals.MISSED for v in verdicts) or data.failures():
             sys.exit(1)
 

@@ -19,10 +19,11 @@ HERE = Path(__file__).resolve().parent
 SIZES = {"synthetic-1K": 1024, "synthetic-1M": 1 << 20, "synthetic-128M": 128 << 20}
 
 
-def fixture(quick=False, corpus_ratio=1.005, large_slowdown=1.0):
+def fixture(quick=False, corpus_ratio=1.005, large_slowdown=1.0, load=0.5):
     """Measurements of one lone value, one corpus and three sizes, in which
     Qt's time per MiB doubles from the smallest size to the largest and
-    Tolvane's does the same, times large_slowdown at the largest."""
+    Tolvane's does the same, times large_slowdown at the largest; on 4
+    logical CPUs with this load average."""
     programs = {
         "bench_values": [f"{d}/bool/{p}" for d in ("parse", "serialize") for p in ("tolvane", "qt", "qt-envelope")],
         "bench_corpora": ["depth-check/list-one/tolvane"]
@@ -70,7 +71,7 @@ def fixture(quick=False, corpus_ratio=1.005, large_slowdown=1.0):
         "memory_bytes": 1 << 30,
         "system": "test",
         "caches": [],
-        "load_average": {"start": [0.5, 0.5, 0.5], "end": [0.5, 0.5, 0.5]},
+        "load_average": {"start": [0.5, 0.5, 0.5], "end": [load, 0.5, 0.5]},
         "packages": {"libbenchmark-dev": "1.9.1-1"},
     }
     return {
@@ -134,7 +135,11 @@ class Judging(unittest.TestCase):
         self.assertEqual(judged["corpora"], goals.MISSED)
         self.assertEqual(judged["time per MiB flat from 1 KiB to the largest size"], goals.MISSED)
         quick = verdicts(fixture(quick=True, large_slowdown=1.3))
-        self.assertEqual(quick["time per MiB flat from 1 KiB to the largest size"], goals.UNJUDGED)
+        self.assertEqual(quick["time per MiB flat from 1 KiB to the largest size"], goals.QUICK)
+        # Other work moves the times, not the instruction counts.
+        loaded = verdicts(fixture(corpus_ratio=1.02, large_slowdown=1.3, load=3.0))
+        self.assertEqual(loaded["time per MiB flat from 1 KiB to the largest size"], goals.BUSY)
+        self.assertEqual(loaded["corpora"], goals.MISSED)
 
     def test_check_fails_only_on_a_miss_or_a_failed_case_and_renders_either_way(self):
         # A case that failed has no figures, so every goal it feeds can still
