@@ -81,9 +81,10 @@ void TolvaneBench::registerCases()
         std::fprintf(stderr, "no corpora under %s/bench-data: only the synthetic cases run\n",
                      qPrintable(sharedDir().isEmpty() ? QStringLiteral("(no shared folder)")
                                                       : sharedDir()));
-    // The walk down the chain alone, which every depth-check case includes.
+    // The walk down the chain alone, which every depth-check case includes;
+    // named after its input, as every case is.
     if (const auto baseline = load("list-one"))
-        addDepthCheck("chain", baseline, false);
+        addDepthCheck("list-one", baseline, false);
     for (const Corpus &corpus : found) {
         const auto input = load(corpus.name);
         if (!input)

@@ -3,11 +3,12 @@
 //
 //   bench_heap parse tolvane canada
 //
-// The program replaces malloc and its relatives (Qt, the C++ runtime and the
-// other libraries all allocate through them) and follows the bytes in use as
-// the allocator reports them (malloc_usable_size), so a block counts with the
-// capacity it really holds. What was in use before the call, the input among
-// it, is left out. Prints one line of JSON.
+// The program links allochook, which replaces malloc and its relatives (Qt,
+// the C++ runtime and the other libraries all allocate through them) and
+// follows the bytes in use as the allocator reports them, so a block counts
+// with the capacity it really holds. What was in use before the call, the
+// input among it, is left out. Prints one line of JSON.
+#include "allochook.h"
 #include "benchdata.h"
 
 #include <tolvane.h>
@@ -17,98 +18,12 @@
 #    include <simdjson.h>
 #endif
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <malloc.h>
-
-extern "C" {
-void *__libc_malloc(std::size_t size);
-void *__libc_calloc(std::size_t count, std::size_t size);
-void *__libc_realloc(void *block, std::size_t size);
-void *__libc_memalign(std::size_t alignment, std::size_t size);
-void __libc_free(void *block);
-}
-
-namespace {
-
-// The measured calls run on one thread; nothing here needs to be atomic.
-long long liveBytes = 0;
-long long peakBytes = 0;
-
-void *counted(void *block)
-{
-    if (block) {
-        liveBytes += static_cast<long long>(malloc_usable_size(block));
-        if (liveBytes > peakBytes)
-            peakBytes = liveBytes;
-    }
-    return block;
-}
-
-} // namespace
-
-extern "C" {
-
-void *malloc(std::size_t size)
-{
-    return counted(__libc_malloc(size));
-}
-
-void *calloc(std::size_t count, std::size_t size)
-{
-    return counted(__libc_calloc(count, size));
-}
-
-void *realloc(void *block, std::size_t size)
-{
-    const long long before = block ? static_cast<long long>(malloc_usable_size(block)) : 0;
-    void *moved = __libc_realloc(block, size);
-    if (moved || size == 0)
-        liveBytes -= before;
-    return counted(moved);
-}
-
-void *memalign(std::size_t alignment, std::size_t size)
-{
-    return counted(__libc_memalign(alignment, size));
-}
-
-void *aligned_alloc(std::size_t alignment, std::size_t size)
-{
-    return counted(__libc_memalign(alignment, size));
-}
-
-int posix_memalign(void **block, std::size_t alignment, std::size_t size)
-{
-    if (alignment < sizeof(void *) || (alignment & (alignment - 1)) != 0)
-        return EINVAL;
-    void *allocated = counted(__libc_memalign(alignment, size));
-    if (!allocated && size)
-        return ENOMEM;
-    *block = allocated;
-    return 0;
-}
-
-void *valloc(std::size_t size)
-{
-    return counted(__libc_memalign(4096, size));
-}
-
-void free(void *block)
-{
-    if (block) {
-        liveBytes -= static_cast<long long>(malloc_usable_size(block));
-        __libc_free(block);
-    }
-}
-
-} // extern "C"
 
 using namespace TolvaneBench;
 
@@ -128,12 +43,12 @@ template<typename Result> Measure measure(const std::function<Result()> &call)
     {
         Result warmUp = call();
     }
-    const long long baseline = liveBytes;
-    peakBytes = liveBytes;
+    const long long baseline = AllocHook::heapInUse();
+    AllocHook::resetHeapPeak();
     Result result = call();
     Measure measured;
-    measured.peak = peakBytes - baseline;
-    measured.retained = liveBytes - baseline;
+    measured.peak = AllocHook::heapPeak() - baseline;
+    measured.retained = AllocHook::heapInUse() - baseline;
     return measured;
 }
 
@@ -149,9 +64,9 @@ struct Step
 template<typename Run>
 void step(std::vector<Step> &steps, long long baseline, const char *name, Run run)
 {
-    peakBytes = liveBytes;
+    AllocHook::resetHeapPeak();
     run();
-    steps.push_back({name, peakBytes - baseline, liveBytes - baseline});
+    steps.push_back({name, AllocHook::heapPeak() - baseline, AllocHook::heapInUse() - baseline});
 }
 
 std::vector<Step> qtSteps(bool parsing, const Input &input)
@@ -159,7 +74,7 @@ std::vector<Step> qtSteps(bool parsing, const Input &input)
     std::vector<Step> steps;
     // Once unmeasured, as for the other paths.
     parsing ? (void)qtParse(input.text) : (void)qtSerialize(input.qtValue);
-    const long long baseline = liveBytes;
+    const long long baseline = AllocHook::heapInUse();
     if (parsing) {
         QByteArray utf8;
         QJsonDocument document;

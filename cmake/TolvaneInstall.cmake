@@ -1,12 +1,11 @@
-# Install rules, the CMake and pkg-config packages and the Debian packages.
-# Included from the top-level CMakeLists.txt when TOLVANE_INSTALL is ON, which
-# it is by default only when Tolvane is the top-level project: a project that
-# pulls Tolvane in through add_subdirectory or FetchContent installs what it
-# chooses.
+# Install rules and the CMake and pkg-config packages. Included from the
+# top-level CMakeLists.txt when TOLVANE_INSTALL is ON, which it is by default
+# only when Tolvane is the top-level project: a project that pulls Tolvane in
+# through add_subdirectory or FetchContent installs what it chooses.
 #
-# Components: Runtime (the shared library and its soname link) and Development
-# (the header, the unversioned link, the CMake package and tolvane.pc). Further
-# install() rules may add components of their own; CPack packages each one.
+# Components: Runtime (the shared library and its soname link), Development
+# (the header, the unversioned link, the CMake package and tolvane.pc) and
+# Tools (the tolvane program and its manual page).
 
 include(CMakePackageConfigHelpers)
 
@@ -29,10 +28,15 @@ install(FILES "${PROJECT_SOURCE_DIR}/include/tolvane.h"
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
     COMPONENT Development)
 
+# The same config and version files serve the install tree and, beside the
+# build tree's own export, the build tree (Tolvane_DIR=<build folder>).
 install(EXPORT TolvaneTargets
     NAMESPACE Tolvane::
     DESTINATION "${TOLVANE_INSTALL_CMAKEDIR}"
     COMPONENT Development)
+export(EXPORT TolvaneTargets
+    NAMESPACE Tolvane::
+    FILE "${PROJECT_BINARY_DIR}/TolvaneTargets.cmake")
 
 configure_package_config_file("${CMAKE_CURRENT_LIST_DIR}/TolvaneConfig.cmake.in"
     "${PROJECT_BINARY_DIR}/TolvaneConfig.cmake"
@@ -46,10 +50,17 @@ install(FILES
     DESTINATION "${TOLVANE_INSTALL_CMAKEDIR}"
     COMPONENT Development)
 
-# tolvane.pc names the prefix that it is installed under, which is known only
-# at install time (cmake --install --prefix, CPack's /usr). Everything else is
-# filled in now.
-set(TOLVANE_PC_PREFIX "@TOLVANE_PC_PREFIX@")
+# tolvane.pc finds the prefix from its own place, so one file serves every
+# prefix (cmake --install --prefix, CPack's /usr). An absolute libdir or
+# includedir is taken as it stands.
+set(TOLVANE_PC_DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+if(IS_ABSOLUTE "${TOLVANE_PC_DESTINATION}")
+    set(TOLVANE_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+    file(RELATIVE_PATH _tolvane_pc_up "/${TOLVANE_PC_DESTINATION}" "/")
+    string(REGEX REPLACE "/$" "" _tolvane_pc_up "${_tolvane_pc_up}")
+    set(TOLVANE_PC_PREFIX "\${pcfiledir}/${_tolvane_pc_up}")
+endif()
 foreach(_dir LIBDIR INCLUDEDIR)
     if(IS_ABSOLUTE "${CMAKE_INSTALL_${_dir}}")
         set(TOLVANE_PC_${_dir} "${CMAKE_INSTALL_${_dir}}")
@@ -57,83 +68,32 @@ foreach(_dir LIBDIR INCLUDEDIR)
         set(TOLVANE_PC_${_dir} "\${prefix}/${CMAKE_INSTALL_${_dir}}")
     endif()
 endforeach()
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-    set(_tolvane_pc_destination "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
-else()
-    set(_tolvane_pc_destination "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/tolvane.pc.in" "${PROJECT_BINARY_DIR}/tolvane.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/tolvane.pc"
+    DESTINATION "${TOLVANE_PC_DESTINATION}"
+    COMPONENT Development)
+
+# Manual pages and Debian's documentation files travel compressed, as
+# `gzip -9n` makes them: no name or time stamp, so that builds reproduce.
+find_program(TOLVANE_GZIP gzip)
+mark_as_advanced(TOLVANE_GZIP)
+
+# tolvane_install_gzipped(NAME FILE DESTINATION COMPONENT): installs FILE.gz,
+# compressed in the build folder's gzipped/NAME/.
+function(tolvane_install_gzipped name file destination component)
+    get_filename_component(_base "${file}" NAME)
+    set(_copy "${PROJECT_BINARY_DIR}/gzipped/${name}/${_base}")
+    add_custom_command(OUTPUT "${_copy}.gz"
+        COMMAND "${CMAKE_COMMAND}" -E copy "${file}" "${_copy}"
+        COMMAND "${TOLVANE_GZIP}" -9nf "${_copy}"
+        DEPENDS "${file}"
+        VERBATIM)
+    add_custom_target(tolvane_gzip_${name} ALL DEPENDS "${_copy}.gz")
+    install(FILES "${_copy}.gz" DESTINATION "${destination}" COMPONENT ${component})
+endfunction()
+
+if(TARGET tolvane AND TOLVANE_GZIP)
+    configure_file("${PROJECT_SOURCE_DIR}/docs/tolvane.1.in" "${PROJECT_BINARY_DIR}/tolvane.1" @ONLY)
+    tolvane_install_gzipped(manpage "${PROJECT_BINARY_DIR}/tolvane.1"
+        "${CMAKE_INSTALL_MANDIR}/man1" Tools)
 endif()
-configure_file("${CMAKE_CURRENT_LIST_DIR}/tolvane.pc.in"
-    "${PROJECT_BINARY_DIR}/tolvane.pc.in" @ONLY)
-# Each prefix gets its own copy, so that installs into different prefixes can
-# run at the same time.
-install(CODE "
-    set(TOLVANE_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-    string(MD5 _tolvane_pc_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
-    set(_tolvane_pc_dir \"${PROJECT_BINARY_DIR}/pkgconfig/\${_tolvane_pc_dir}\")
-    configure_file(\"${PROJECT_BINARY_DIR}/tolvane.pc.in\" \"\${_tolvane_pc_dir}/tolvane.pc\" @ONLY)
-    file(INSTALL DESTINATION \"${_tolvane_pc_destination}\"
-        TYPE FILE FILES \"\${_tolvane_pc_dir}/tolvane.pc\")
-    " COMPONENT Development)
-
-# Debian packages, one per component: cpack -G DEB in the build tree.
-set(CPACK_PACKAGE_NAME "tolvane")
-set(CPACK_PACKAGE_VENDOR "Tolvane developers")
-set(CPACK_PACKAGE_CONTACT "Tolvane developers")
-set(CPACK_PACKAGE_VERSION "${Tolvane_VERSION}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${Tolvane_DESCRIPTION}")
-set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
-set(CPACK_GENERATOR "DEB")
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-# Debian ships binaries stripped.
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
-
-# Runtime: libtolvane1, named after the soname as Debian names its libraries.
-# dpkg-shlibdeps derives the dependencies on libqt6core6 (at least the release
-# of the version tag), libstdc++ and libc from the library itself; the shlibs
-# file it gets lets other packages' dpkg-shlibdeps find it in turn.
-set(CPACK_COMPONENT_RUNTIME_DISPLAY_NAME "Tolvane shared library")
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
-    "Converts between JSON text and Qt variant values (QVariant, QString): the shared library.")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME "libtolvane${Tolvane_VERSION_MAJOR}")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION "libs")
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-find_program(TOLVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
-mark_as_advanced(TOLVANE_DPKG_SHLIBDEPS)
-if(TOLVANE_DPKG_SHLIBDEPS)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    # Programs packaged beside the library find it in the build tree.
-    get_target_property(_tolvane_library_dir Tolvane BINARY_DIR)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${_tolvane_library_dir}")
-else()
-    set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS
-        "libqt6core6 (>= ${TOLVANE_QT_MINIMUM}), libstdc++6, libc6")
-    set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS}")
-endif()
-
-# Development: libtolvane-dev, the same version of the runtime and Qt's own
-# development files.
-set(CPACK_COMPONENT_DEVELOPMENT_DISPLAY_NAME "Tolvane development files")
-set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
-    "Converts between JSON text and Qt variant values (QVariant, QString): the header, the CMake package and the pkg-config file.")
-set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS Runtime)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME "libtolvane-dev")
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION "libdevel")
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "qt6-base-dev (>= ${TOLVANE_QT_MINIMUM})")
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
-
-# Tools: the tolvane command-line program, in a package of its own that needs
-# the runtime.
-set(CPACK_COMPONENT_TOOLS_DISPLAY_NAME "Tolvane command-line tool")
-set(CPACK_COMPONENT_TOOLS_DESCRIPTION
-    "Converts between JSON text and Qt variant values: the tolvane command-line tool.")
-set(CPACK_COMPONENT_TOOLS_DEPENDS Runtime)
-set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME "tolvane")
-set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION "utils")
-
-# CPack takes its list of components from the install rules made so far, so
-# it comes last, once the top-level CMakeLists.txt has added everything.
-cmake_language(DEFER CALL include CPack)

@@ -4,6 +4,8 @@
 #ifndef TOLVANE_FUZZ_COMMON_H
 #define TOLVANE_FUZZ_COMMON_H
 
+#include "../tests/testvalues.h"
+
 #include <QtCore/qhash.h>
 #include <QtCore/qmap.h>
 #include <QtCore/qnumeric.h>
@@ -28,105 +30,41 @@
 
 namespace FuzzCommon {
 
-// Spelled out, not taken from the library, so that a changed key shows.
+// The keys as the tests spell them, so that a changed key shows here too.
 inline const QString &boolKey()
 {
-    static const QString key
-            = QStringLiteral("B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool");
-    return key;
+    return TestValues::boolKey;
 }
 inline const QString &stringKey()
 {
-    static const QString key
-            = QStringLiteral("FAEBAE54-DBE8-4243-99AC-31559D0567D0_SingleValue_String");
-    return key;
+    return TestValues::stringKey;
 }
 inline const QString &numberKey()
 {
-    static const QString key
-            = QStringLiteral("359F4C55-4C34-44E7-90A3-BA6F3E046B4A_SingleValue_Number");
-    return key;
+    return TestValues::numberKey;
 }
+
+// fuzz_parse reads its first byte as the encoding of the rest: even for
+// UTF-8, odd for UTF-16 in host order.
+enum ParseEncoding : unsigned char { Utf8Text = 0, Utf16Text = 1 };
 
 // Outputs are pre-filled with these; a refusal must leave the very same data
 // in place, not merely an equal copy.
-inline const QString &untouchedText()
-{
-    static const QString text = QString::fromLatin1("untouched output");
-    return text;
-}
-
-inline QVariant untouchedValue()
-{
-    return QVariant(untouchedText());
-}
-
-inline bool isUntouched(const QString &text)
-{
-    return text.isSharedWith(untouchedText());
-}
-
-inline bool isUntouched(const QVariant &value)
-{
-    return value.typeId() == QMetaType::QString
-            && static_cast<const QString *>(value.constData())->isSharedWith(untouchedText());
-}
+using TestValues::isUntouched;
+using TestValues::untouchedText;
+using TestValues::untouchedValue;
 
 inline bool isNonFiniteDouble(const QVariant &value)
 {
     return value.typeId() == QMetaType::Double && !qIsFinite(value.toDouble());
 }
 
-// "Same value" for what parse() returns: JSON numbers come back as qlonglong
-// or double depending on their spelling, and Qt writes an integral double
-// without a fraction, so numbers compare by value; everything else compares
-// by type and content. Parsed values are at most 1024 levels deep.
-inline bool sameParsedValue(const QVariant &a, const QVariant &b)
-{
-    const auto isNumber = [](const QVariant &v) {
-        return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double;
-    };
-    if (isNumber(a) && isNumber(b)) {
-        if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong)
-            return a.toLongLong() == b.toLongLong();
-        return a.toDouble() == b.toDouble();
-    }
-    if (a.typeId() != b.typeId())
-        return false;
-    switch (a.typeId()) {
-    case QMetaType::UnknownType:
-    case QMetaType::Nullptr:
-        return true;
-    case QMetaType::Bool:
-        return a.toBool() == b.toBool();
-    case QMetaType::QString:
-        return a.toString() == b.toString();
-    case QMetaType::QVariantList: {
-        const auto &x = *static_cast<const QVariantList *>(a.constData());
-        const auto &y = *static_cast<const QVariantList *>(b.constData());
-        if (x.size() != y.size())
-            return false;
-        for (qsizetype i = 0; i < x.size(); ++i) {
-            if (!sameParsedValue(x.at(i), y.at(i)))
-                return false;
-        }
-        return true;
-    }
-    case QMetaType::QVariantMap: {
-        const auto &x = *static_cast<const QVariantMap *>(a.constData());
-        const auto &y = *static_cast<const QVariantMap *>(b.constData());
-        if (x.size() != y.size())
-            return false;
-        for (auto i = x.constBegin(), j = y.constBegin(); i != x.constEnd(); ++i, ++j) {
-            if (i.key() != j.key() || !sameParsedValue(i.value(), j.value()))
-                return false;
-        }
-        return true;
-    }
-    default:
-        return false;
-    }
-}
+// What parse() returns holds a JSON number as qlonglong or double depending on
+// its spelling, and Qt writes an integral double without a fraction, so the
+// targets compare with Numbers::ByValue. Parsed values are at most 1024 levels
+// deep.
+using TestValues::Numbers;
+using TestValues::sameValue;
 
 // Qt builds, converts and destroys nested values recursively, once per level;
 // values far deeper than the parser's limit need far more than the 8 MiB of

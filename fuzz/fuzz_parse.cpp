@@ -47,7 +47,7 @@ bool sameLoneOrParsed(const QVariant &a, const QVariant &b)
     // turns into a non-finite double.
     if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double && qIsNaN(a.toDouble()))
         return qIsNaN(b.toDouble());
-    return sameParsedValue(a, b);
+    return sameValue(a, b, Numbers::ByValue);
 }
 
 // The harness is instrumented and Qt is not: branching on the kind of parse
@@ -93,7 +93,7 @@ void report()
 
 void checkOne(const QString &text)
 {
-    QVariant value = untouchedValue();
+    QVariant value = untouchedValue;
     const bool accepted = Tolvane::parse(text, value);
 
     // What Qt makes of the same text.
@@ -162,7 +162,7 @@ void checkOne(const QString &text)
                "parse gave another value than Qt's parser and the envelope rules");
     (void)shapeOf(value, 0);
 
-    QString written = untouchedText();
+    QString written = untouchedText;
     const bool serialized = Tolvane::serialize(value, written);
     if (isNonFiniteDouble(value)) {
         // Known: such a value cannot travel back. serialize() refuses it.
@@ -172,9 +172,9 @@ void checkOne(const QString &text)
     }
     FUZZ_CHECK(serialized, "a parsed value does not serialize");
 
-    QVariant again = untouchedValue();
+    QVariant again = untouchedValue;
     FUZZ_CHECK(Tolvane::parse(written, again), "a serialized parse result does not parse");
-    FUZZ_CHECK(sameParsedValue(value, again), "a round trip changed the value");
+    FUZZ_CHECK(sameValue(value, again, Numbers::ByValue), "a round trip changed the value");
     QString rewritten;
     FUZZ_CHECK(Tolvane::serialize(again, rewritten), "a round-tripped value does not serialize");
     FUZZ_CHECK(rewritten == written, "a round trip changed the text");
@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const bool utf16 = data[0] & 1;
+    const bool utf16 = data[0] & Utf16Text;
     const char *bytes = reinterpret_cast<const char *>(data + 1);
     const std::size_t length = size - 1;
 

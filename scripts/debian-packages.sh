@@ -20,13 +20,20 @@ tolvane_packages() {
             echo pkg-config binutils dpkg-dev file gdb \
                 libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
             ;;
-        # Also the clang runtime of the default clang's version, which
-        # tolvane_install adds once clang is there.
-        sanitize) echo clang cmake ninja-build qt6-base-dev pkg-config binutils ;;
-        fuzz) echo clang cmake ninja-build qt6-base-dev ;;
+        # libclang-rt-dev: the sanitizer and libFuzzer runtimes of the default
+        # clang, whichever version that is.
+        sanitize) echo clang libclang-rt-dev cmake ninja-build qt6-base-dev pkg-config binutils ;;
+        fuzz) echo clang libclang-rt-dev cmake ninja-build qt6-base-dev ;;
         bench)
             echo cmake ninja-build g++ qt6-base-dev libbenchmark-dev \
                 nlohmann-json3-dev libsimdjson-dev valgrind gnuplot-nox python3 git
+            ;;
+        # The mingw-w64 cross compiler, wine to run its programs, the host Qt
+        # whose tools and source the Windows Qt is built from, and dpkg-dev
+        # for apt-get source.
+        windows)
+            echo cmake ninja-build qt6-base-dev dpkg-dev \
+                g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
             ;;
         *)
             echo "tolvane_packages: no package list for '$purpose'" >&2
@@ -42,15 +49,6 @@ tolvane_install() {
     packages=$(tolvane_packages "$@") || return 1
     # shellcheck disable=SC2086 # one word per package
     tolvane_install_packages $packages
-    # The sanitizer and libFuzzer runtimes are packaged per clang version
-    # (14 on Debian 12, 19 on 13), so they follow the clang now installed.
-    case " ${packages//$'\n'/ } " in
-    *" clang "*)
-        local version
-        version=$(clang -dumpversion) || return 1
-        tolvane_install_packages "libclang-rt-${version%%.*}-dev"
-        ;;
-    esac
 }
 
 # tolvane_install_packages PACKAGE...: installs those of them that are missing.

@@ -2,9 +2,8 @@
 // The library frame: what makes the converter a shared library that hosts
 // load, unload and load again.
 //
-// - Exports: the class Tolvane and nothing else. Hidden visibility and the
-//   version script tolvane.map keep everything else, Qt's and the standard
-//   library's inline templates included, out of the dynamic symbol table.
+// - Exports: the class Tolvane and nothing else, through hidden visibility
+//   and the version script tolvane.map.
 // - Load and unload: the three reserved keys in envelope.cpp are the only
 //   static objects; the runtime builds them at load and destroys them at
 //   unload. No entry routine, threads or thread-local data of our own.

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Values and texts shared by the tests. The key texts are spelled out here on
-// purpose: a test that took them from the library could not catch a changed key.
+// Values, texts and a comparison shared by the tests and the fuzz targets. The
+// key texts are spelled out here on purpose: a test that took them from the
+// library could not catch a changed key.
 #ifndef TOLVANE_TESTVALUES_H
 #define TOLVANE_TESTVALUES_H
 
+#include <QtCore/qnumeric.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
+
+#include <cmath>
 
 namespace TestValues {
 
@@ -53,7 +57,74 @@ inline QString nestedText(int levels, Nesting kind)
 // Built at run time, not as a literal, so that isSharedWith() can tell that
 // the very same string is still in place.
 inline const QString untouchedText = QString::fromLatin1("untouched");
-inline const QVariant untouchedValue = QVariant(QStringLiteral("untouched"));
+inline const QVariant untouchedValue = QVariant(untouchedText);
+
+// The very same data, not an equal copy: a refusal must not even reassign.
+inline bool isUntouched(const QString &text)
+{
+    return text.isSharedWith(untouchedText);
+}
+
+inline bool isUntouched(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString
+            && static_cast<const QString *>(value.constData())->isSharedWith(untouchedText);
+}
+
+// How sameValue() takes numbers. Exact: same type, NaN equal to NaN, -0.0
+// unequal to 0.0. ByValue: qlonglong and double compare by value, since text
+// that is written and read again may turn an integral double into a qlonglong.
+enum class Numbers { Exact, ByValue };
+
+// Equal and of the same type all the way down. QVariant's operator== would
+// take 1.0 for 1 and miss a changed type inside a container.
+inline bool sameValue(const QVariant &actual, const QVariant &expected,
+                      Numbers numbers = Numbers::Exact)
+{
+    const auto isNumber = [](const QVariant &v) {
+        return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double;
+    };
+    if (numbers == Numbers::ByValue && isNumber(actual) && isNumber(expected)) {
+        if (actual.typeId() == QMetaType::LongLong && expected.typeId() == QMetaType::LongLong)
+            return actual.toLongLong() == expected.toLongLong();
+        return actual.toDouble() == expected.toDouble();
+    }
+    if (actual.typeId() != expected.typeId())
+        return false;
+    switch (actual.typeId()) {
+    case QMetaType::Double: {
+        const double a = actual.toDouble();
+        const double e = expected.toDouble();
+        if (qIsNaN(a) || qIsNaN(e))
+            return qIsNaN(a) && qIsNaN(e);
+        return a == e && std::signbit(a) == std::signbit(e);
+    }
+    case QMetaType::QVariantList: {
+        const auto &a = *static_cast<const QVariantList *>(actual.constData());
+        const auto &e = *static_cast<const QVariantList *>(expected.constData());
+        if (a.size() != e.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (!sameValue(a.at(i), e.at(i), numbers))
+                return false;
+        }
+        return true;
+    }
+    case QMetaType::QVariantMap: {
+        const auto &a = *static_cast<const QVariantMap *>(actual.constData());
+        const auto &e = *static_cast<const QVariantMap *>(expected.constData());
+        if (a.size() != e.size())
+            return false;
+        for (auto i = a.cbegin(), j = e.cbegin(); i != a.cend(); ++i, ++j) {
+            if (i.key() != j.key() || !sameValue(i.value(), j.value(), numbers))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return actual == expected;
+    }
+}
 
 } // namespace TestValues
 

@@ -2,6 +2,8 @@
 // Every test vector in docs/envelope-format.md is checked against the library,
 // so that the document that other implementations follow cannot drift from
 // what the library writes and reads.
+#include "testchecks.h"
+
 #include <tolvane.h>
 
 #include <QtCore/qfile.h>
@@ -10,7 +12,7 @@
 #include <QtCore/qnumeric.h>
 #include <QtTest/qtest.h>
 
-#include <cmath>
+using namespace TestValues;
 
 namespace {
 
@@ -130,47 +132,6 @@ bool makeValue(const QString &type, const QString &notation, QVariant &value)
     return ok;
 }
 
-// Equal and of the same type all the way down; NaN equals NaN, and -0.0 is
-// not 0.0.
-bool sameValue(const QVariant &actual, const QVariant &expected)
-{
-    if (actual.typeId() != expected.typeId())
-        return false;
-    switch (actual.typeId()) {
-    case QMetaType::Double: {
-        const double a = actual.toDouble();
-        const double e = expected.toDouble();
-        if (qIsNaN(a) || qIsNaN(e))
-            return qIsNaN(a) && qIsNaN(e);
-        return a == e && std::signbit(a) == std::signbit(e);
-    }
-    case QMetaType::QVariantList: {
-        const QVariantList a = actual.toList();
-        const QVariantList e = expected.toList();
-        if (a.size() != e.size())
-            return false;
-        for (qsizetype i = 0; i < a.size(); ++i) {
-            if (!sameValue(a.at(i), e.at(i)))
-                return false;
-        }
-        return true;
-    }
-    case QMetaType::QVariantMap: {
-        const QVariantMap a = actual.toMap();
-        const QVariantMap e = expected.toMap();
-        if (a.keys() != e.keys())
-            return false;
-        for (auto it = a.cbegin(); it != a.cend(); ++it) {
-            if (!sameValue(it.value(), e.value(it.key())))
-                return false;
-        }
-        return true;
-    }
-    default:
-        return actual == expected;
-    }
-}
-
 QByteArray describe(const QVariant &value)
 {
     QByteArray text = value.metaType().name() + QByteArray(" ");
@@ -182,6 +143,17 @@ QByteArray describe(const QVariant &value)
 }
 
 const QString refused = QStringLiteral("refused");
+
+// parse() of `text` gives the value in the document's notation, of exactly its type.
+void verifyReadAs(const QString &text, const QString &type, const QString &notation)
+{
+    QVariant expected;
+    QVERIFY2(makeValue(type, notation, expected),
+             "the value read is not in the notation of its type");
+    QVariant read = untouchedValue;
+    QVERIFY(Tolvane::parse(text, read));
+    QVERIFY2(sameValue(read, expected), ("read " + describe(read)).constData());
+}
 
 } // namespace
 
@@ -223,23 +195,15 @@ void tst_EnvelopeFormat::writing()
     QVariant value;
     QVERIFY2(makeValue(content(cells.at(0)), content(cells.at(1)), value),
              "the value is not in the notation of its type");
-    const QString untouched = QStringLiteral("untouched");
-    QString text = untouched;
-    const bool written = Tolvane::serialize(value, text);
     if (cells.at(2) == refused) {
-        QVERIFY2(!written, qPrintable(text));
-        QCOMPARE(text, untouched);
+        verifySerializeRefused(value);
         return;
     }
-    QVERIFY(written);
-    QCOMPARE(text, content(cells.at(2)));
-
-    QVariant expected;
-    QVERIFY2(makeValue(content(cells.at(3)), content(cells.at(4)), expected),
-             "the value read back is not in the notation of its type");
-    QVariant read;
-    QVERIFY(Tolvane::parse(text, read));
-    QVERIFY2(sameValue(read, expected), ("read " + describe(read)).constData());
+    const QString text = content(cells.at(2));
+    verifySerialized(value, text);
+    if (QTest::currentTestFailed())
+        return;
+    verifyReadAs(text, content(cells.at(3)), content(cells.at(4)));
 }
 
 void tst_EnvelopeFormat::reading_data()
@@ -255,19 +219,11 @@ void tst_EnvelopeFormat::reading()
     QFETCH(QStringList, cells);
     QCOMPARE(cells.size(), 3);
 
-    const QVariant untouched(QStringLiteral("untouched"));
-    QVariant read = untouched;
-    const bool accepted = Tolvane::parse(content(cells.at(0)), read);
-    if (cells.at(1) == refused) {
-        QVERIFY2(!accepted, describe(read).constData());
-        QCOMPARE(read, untouched);
-        return;
-    }
-    QVERIFY(accepted);
-    QVariant expected;
-    QVERIFY2(makeValue(content(cells.at(1)), content(cells.at(2)), expected),
-             "the value is not in the notation of its type");
-    QVERIFY2(sameValue(read, expected), ("read " + describe(read)).constData());
+    const QString text = content(cells.at(0));
+    if (cells.at(1) == refused)
+        verifyParseRefused(text);
+    else
+        verifyReadAs(text, content(cells.at(1)), content(cells.at(2)));
 }
 
 QTEST_APPLESS_MAIN(tst_EnvelopeFormat)

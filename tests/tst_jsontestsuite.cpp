@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Every parsing case of JSONTestSuite, read from TOLVANE_SHARED_DIR.
+#include "testvalues.h"
+
 #include <tolvane.h>
 
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qset.h>
 #include <QtTest/qtest.h>
+
+using namespace TestValues;
 
 namespace {
 
@@ -103,10 +107,10 @@ void tst_JsonTestSuite::parsing()
     // A host holds text as a QString: invalid UTF-8 is already U+FFFD here.
     const QString text = QString::fromUtf8(file.readAll());
 
-    QVariant value = QStringLiteral("untouched");
+    QVariant value = untouchedValue;
     const bool accepted = Tolvane::parse(text, value);
     if (!accepted)
-        QCOMPARE(value, QVariant(QStringLiteral("untouched")));
+        QCOMPARE(value, untouchedValue);
     if (expect == Expect::Accepted)
         QVERIFY2(accepted, "refused");
     else if (expect == Expect::Refused)

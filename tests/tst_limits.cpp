@@ -2,21 +2,25 @@
 // The three places where the library refuses or rewrites what Qt alone would
 // get wrong: values too deep to read back, lone non-finite numbers, and U+FEFF
 // at the start of a string.
-#include "testvalues.h"
+#include "testchecks.h"
 
 #include <tolvane.h>
 
 #include <QtCore/qcborarray.h>
 #include <QtCore/qcbormap.h>
 #include <QtCore/qcborvalue.h>
+#include <QtCore/qdatetime.h>
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsondocument.h>
 #include <QtCore/qjsonobject.h>
 #include <QtCore/qthread.h>
+#include <QtCore/qurl.h>
 #include <QtTest/qtest.h>
 
 #include <functional>
 #include <limits>
+#include <list>
+#include <vector>
 
 using namespace TestValues;
 
@@ -61,10 +65,9 @@ QCborMap cborMaps(int levels)
     return value;
 }
 
-QCborValue cborTags(int levels)
+QCborValue cborTags(int count, QCborValue value = QCborValue(1))
 {
-    QCborValue value(1);
-    for (int level = 0; level < levels; ++level)
+    for (int level = 0; level < count; ++level)
         value = QCborValue(QCborTag(1000), value);
     return value;
 }
@@ -90,6 +93,8 @@ class tst_Limits : public QObject
 private slots:
     void nesting_data();
     void nesting();
+    void typesTheCheckDoesNotFollow_data();
+    void typesTheCheckDoesNotFollow();
     void farBeyondTheLimit_data();
     void farBeyondTheLimit();
     void nonFiniteInContainers_data();
@@ -146,14 +151,44 @@ void tst_Limits::nesting_data()
         row("QCborValue inside") << nested(1, Nesting::Lists,
                                            QVariant::fromValue(QCborValue(cborArrays(levels - 1))))
                                  << fits;
-        // Qt writes a container used as a CBOR key as text of its own, recursing just the same.
-        row("QCborMap with a deep key") << nested(
-                1, Nesting::Lists, QVariant::fromValue(QCborMap {{cborArrays(levels - 2), 1}}))
-                                        << fits;
-        row("chain of CBOR tags") << nested(1, Nesting::Lists,
-                                            QVariant::fromValue(cborTags(levels - 1)))
-                                  << fits;
+        // Qt writes a tag's content in its place, so the tag adds no level.
+        row("QCborValue(QDateTime) innermost") << nested(
+                levels, Nesting::Lists,
+                QVariant::fromValue(QCborValue(QDateTime::fromSecsSinceEpoch(1709208000))))
+                                               << fits;
+        row("QCborValue(QUrl) innermost")
+                << nested(levels, Nesting::Maps,
+                          QVariant::fromValue(QCborValue(QUrl("https://example.org/"))))
+                << fits;
+        row("tagged QCborArray innermost")
+                << nested(levels - 1, Nesting::Lists,
+                          QVariant::fromValue(QCborValue(QCborTag(1000), QCborArray {1})))
+                << fits;
+        // Qt writes a container used as a CBOR key as one string.
+        row("QCborMap with a deep key innermost") << nested(
+                levels - 1, Nesting::Lists, QVariant::fromValue(QCborMap {{cborArrays(100), 1}}))
+                                                  << fits;
     }
+
+    // Qt recurses through tags and through containers used as CBOR keys
+    // without writing a level; that recursion has a bound of its own.
+    const auto inList = [](const QCborValue &value) {
+        return QVariant(QVariantList {QVariant::fromValue(value)});
+    };
+    QTest::newRow("1024 CBOR tags") << inList(cborTags(1024)) << true;
+    QTest::newRow("1025 CBOR tags") << inList(cborTags(1025)) << false;
+    QTest::newRow("1024 levels inside 1024 CBOR tags")
+            << inList(cborTags(1024, cborArrays(1023))) << true;
+    QTest::newRow("1024 CBOR tags, 1025 levels")
+            << inList(cborTags(1024, cborArrays(1024))) << false;
+    QTest::newRow("CBOR key 1024 arrays deep") << inList(QCborMap {{cborArrays(1024), 1}}) << true;
+    QTest::newRow("CBOR key 1025 arrays deep") << inList(QCborMap {{cborArrays(1025), 1}}) << false;
+    QTest::newRow("CBOR key 1025 maps deep") << inList(QCborMap {{cborMaps(1025), 1}}) << false;
+    QTest::newRow("CBOR key inside a key, 1025 deep in all")
+            << inList(QCborMap {{QCborMap {{cborArrays(1024), 1}}, 1}}) << false;
+    QTest::newRow("CBOR key of 1025 tags") << inList(QCborMap {{cborTags(1025), 1}}) << false;
+    QTest::newRow("CBOR map value behind a deep key")
+            << inList(QCborMap {{cborArrays(1000), cborTags(100, cborArrays(1022))}}) << true;
 }
 
 void tst_Limits::nesting()
@@ -170,6 +205,40 @@ void tst_Limits::nesting()
     // Whatever is written can be read back.
     QVariant back;
     QVERIFY(Tolvane::parse(json, back));
+}
+
+void tst_Limits::typesTheCheckDoesNotFollow_data()
+{
+    QTest::addColumn<QVariant>("value");
+
+    // Containers that Qt could one day write as arrays or objects.
+    QTest::newRow("QList<int>") << QVariant::fromValue(QList<int> {1, 2});
+    QTest::newRow("std::vector<QVariant>")
+            << QVariant::fromValue(std::vector<QVariant> {QVariantList {1}});
+    QTest::newRow("QByteArrayList") << QVariant::fromValue(QByteArrayList {"a", "b"});
+    QTest::newRow("QVariantPair") << QVariant::fromValue(QVariantPair {QVariantList {1}, 2});
+    QTest::newRow("QMap<QString,int>") << QVariant::fromValue(QMap<QString, int> {{"k", 1}});
+    QTest::newRow("std::list<QVariantList>")
+            << QVariant::fromValue(std::list<QVariantList> {QVariantList {1}});
+}
+
+// The depth check follows only the containers that Qt's conversion descends
+// into; any other value is written as null. Should a Qt release start to write
+// one of these as an array or an object, the check would let values through
+// that are too deep for the parser, or deep enough to exhaust the stack.
+void tst_Limits::typesTheCheckDoesNotFollow()
+{
+    QFETCH(QVariant, value);
+
+    const QByteArray written
+            = QJsonDocument::fromVariant(QVariantList {value}).toJson(QJsonDocument::Compact);
+    if (written != "[null]")
+        QFAIL(qPrintable(QStringLiteral("Qt %1 writes %2 as %3: the depth check must follow it")
+                                 .arg(QLatin1String(qVersion()), QLatin1String(value.typeName()),
+                                      QString::fromUtf8(written))));
+    QString json;
+    QVERIFY(Tolvane::serialize(QVariantList {value}, json));
+    QCOMPARE(json, QStringLiteral("[null]"));
 }
 
 void tst_Limits::farBeyondTheLimit_data()
@@ -219,6 +288,8 @@ void tst_Limits::nonFiniteInContainers_data()
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     // Inside containers Qt's documented null stays: other readers rely on it.
+    // The lone ones, refused, and the largest finite double, written, are test
+    // vectors of docs/envelope-format.md.
     QTest::newRow("NaN in a list") << QVariant(QVariantList {nan}) << QStringLiteral("[null]");
     QTest::newRow("+infinity in a list")
             << QVariant(QVariantList {inf}) << QStringLiteral("[null]");
@@ -227,18 +298,13 @@ void tst_Limits::nonFiniteInContainers_data()
     QTest::newRow("all three, nested")
             << QVariant(QVariantMap {{"x", QVariantList {nan, inf, -inf}}})
             << QStringLiteral("{\"x\":[null,null,null]}");
-    QTest::newRow("largest finite alone") << QVariant(std::numeric_limits<double>::max())
-                                          << envelope(numberKey, "1.7976931348623157e+308");
 }
 
 void tst_Limits::nonFiniteInContainers()
 {
     QFETCH(QVariant, value);
     QFETCH(QString, expected);
-
-    QString json;
-    QVERIFY(Tolvane::serialize(value, json));
-    QCOMPARE(json, expected);
+    verifySerialized(value, expected);
 }
 
 void tst_Limits::byteOrderMarkWritten_data()
@@ -269,10 +335,7 @@ void tst_Limits::byteOrderMarkWritten()
 {
     QFETCH(QVariant, value);
     QFETCH(QString, expected);
-
-    QString json;
-    QVERIFY(Tolvane::serialize(value, json));
-    QCOMPARE(json, expected);
+    verifySerialized(value, expected);
 }
 
 void tst_Limits::byteOrderMarkRoundTrip_data()
@@ -307,13 +370,7 @@ void tst_Limits::byteOrderMarkRoundTrip()
 {
     QFETCH(QVariant, value);
     QFETCH(QVariant, expected);
-
-    QString json;
-    QVERIFY(Tolvane::serialize(value, json));
-    QVariant back;
-    QVERIFY(Tolvane::parse(json, back));
-    QCOMPARE(back.typeId(), expected.typeId());
-    QCOMPARE(back, expected);
+    verifyRoundTrip(value, expected);
 }
 
 void tst_Limits::byteOrderMarkRead_data()
@@ -353,14 +410,10 @@ void tst_Limits::byteOrderMarkRead()
     QFETCH(bool, accepted);
     QFETCH(QVariant, expected);
 
-    QVariant value = untouchedValue;
-    QCOMPARE(Tolvane::parse(json, value), accepted);
-    if (!accepted) {
-        QCOMPARE(value, untouchedValue);
-        return;
-    }
-    QCOMPARE(value.typeId(), expected.typeId());
-    QCOMPARE(value, expected);
+    if (accepted)
+        verifyParsed(json, expected);
+    else
+        verifyParseRefused(json);
 }
 
 QTEST_APPLESS_MAIN(tst_Limits)

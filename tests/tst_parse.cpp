@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "testvalues.h"
+#include "testchecks.h"
 
 #include <tolvane.h>
 
@@ -24,8 +24,7 @@ void tst_Parse::accepted_data()
     QTest::addColumn<QString>("json");
     QTest::addColumn<QVariant>("expected");
 
-    QTest::newRow("empty object") << QStringLiteral("{}") << QVariant(QVariantMap {});
-    QTest::newRow("empty array") << QStringLiteral("[]") << QVariant(QVariantList {});
+    // The empty object and array are test vectors of docs/envelope-format.md.
     QTest::newRow("object") << QStringLiteral("{\"a\":1,\"b\":[true,null,\"s\"]}")
                             << QVariant(QVariantMap {
                                        {"a", 1LL},
@@ -50,11 +49,7 @@ void tst_Parse::accepted()
 {
     QFETCH(QString, json);
     QFETCH(QVariant, expected);
-
-    QVariant value = untouchedValue;
-    QVERIFY(Tolvane::parse(json, value));
-    QCOMPARE(value, expected);
-    QCOMPARE(value.typeId(), expected.typeId());
+    verifyParsed(json, expected);
 }
 
 void tst_Parse::refused_data()
@@ -71,11 +66,9 @@ void tst_Parse::refused_data()
     QTest::newRow("trailing garbage") << QStringLiteral("[1] x");
     QTest::newRow("two documents") << QStringLiteral("[1][2]");
     QTest::newRow("unterminated string") << QStringLiteral("[\"abc]");
-    // Qt's documents hold only an object or an array at the top level.
-    QTest::newRow("lone number") << QStringLiteral("42");
+    // Qt's documents hold only an object or an array at the top level; the
+    // other lone values are test vectors of docs/envelope-format.md.
     QTest::newRow("lone string") << QStringLiteral("\"s\"");
-    QTest::newRow("lone true") << QStringLiteral("true");
-    QTest::newRow("lone null") << QStringLiteral("null");
     QTest::newRow("1025 levels of arrays") << nestedText(1025, Nesting::Lists);
     QTest::newRow("1025 levels of objects") << nestedText(1025, Nesting::Maps);
 }
@@ -83,11 +76,7 @@ void tst_Parse::refused_data()
 void tst_Parse::refused()
 {
     QFETCH(QString, json);
-
-    QVariant value = untouchedValue;
-    QVERIFY(!Tolvane::parse(json, value));
-    QCOMPARE(value, untouchedValue);
-    QCOMPARE(value.typeId(), untouchedValue.typeId());
+    verifyParseRefused(json);
 }
 
 void tst_Parse::refusalKeepsEarlierResult()

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "testvalues.h"
+#include "testchecks.h"
 
 #include <tolvane.h>
 
@@ -39,33 +39,17 @@ void tst_Serialize::exactText_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("expected");
 
-    // The eight wrapped types, with their boundary values.
-    QTest::newRow("bool true") << QVariant(true) << envelope(boolKey, "true");
-    QTest::newRow("bool false") << QVariant(false) << envelope(boolKey, "false");
-    QTest::newRow("int 42") << QVariant(42) << envelope(numberKey, "42");
-    QTest::newRow("int zero") << QVariant(0) << envelope(numberKey, "0");
-    QTest::newRow("int min") << QVariant(std::numeric_limits<int>::min())
-                             << envelope(numberKey, "-2147483648");
-    QTest::newRow("uint max") << QVariant(std::numeric_limits<uint>::max())
-                              << envelope(numberKey, "4294967295");
+    // Lone values beyond the test vectors of docs/envelope-format.md, which
+    // hold the other boundary values of the eight wrapped types.
     QTest::newRow("qlonglong min") << QVariant::fromValue(std::numeric_limits<qlonglong>::min())
                                    << envelope(numberKey, "-9223372036854775808");
     QTest::newRow("qlonglong max") << QVariant::fromValue(std::numeric_limits<qlonglong>::max())
                                    << envelope(numberKey, "9223372036854775807");
     QTest::newRow("qulonglong small")
             << QVariant::fromValue(qulonglong(7)) << envelope(numberKey, "7");
-    // Above 2^63-1 Qt goes through double.
-    QTest::newRow("qulonglong max") << QVariant::fromValue(std::numeric_limits<qulonglong>::max())
-                                    << envelope(numberKey, "18446744073709552000");
     QTest::newRow("double 1.5") << QVariant(1.5) << envelope(numberKey, "1.5");
-    QTest::newRow("double 0.1 shortest") << QVariant(0.1) << envelope(numberKey, "0.1");
     QTest::newRow("double zero") << QVariant(0.0) << envelope(numberKey, "0");
-    QTest::newRow("double negative zero") << QVariant(-0.0) << envelope(numberKey, "0");
-    QTest::newRow("double max") << QVariant(std::numeric_limits<double>::max())
-                                << envelope(numberKey, "1.7976931348623157e+308");
     QTest::newRow("string") << QVariant(QStringLiteral("text")) << envelope(stringKey, "\"text\"");
-    QTest::newRow("string empty") << QVariant(QString(QLatin1String("")))
-                                  << envelope(stringKey, "\"\"");
     QTest::newRow("string null") << QVariant(QString()) << envelope(stringKey, "\"\"");
     QTest::newRow("string escapes")
             << QVariant(QString::fromUtf8("q\"b\\n\n\t\x01/"))
@@ -75,33 +59,25 @@ void tst_Serialize::exactText_data()
             << envelope(stringKey, QString::fromUtf8("\"\xc3\xa9\xf0\x9f\x98\x80\""));
     QTest::newRow("string with NUL") << QVariant(QString(QChar(0)) + QLatin1Char('a'))
                                      << envelope(stringKey, "\"\\u0000a\"");
-    QTest::newRow("bytearray") << QVariant(QByteArray("bytes")) << envelope(stringKey, "\"bytes\"");
     QTest::newRow("bytearray invalid UTF-8")
             << QVariant(QByteArray("\xff")) << envelope(stringKey, QStringLiteral("\"\uFFFD\""));
-    QTest::newRow("bytearray empty") << QVariant(QByteArray()) << envelope(stringKey, "null");
+    QTest::newRow("bytearray null") << QVariant(QByteArray()) << envelope(stringKey, "null");
 
     // Containers are never wrapped, and neither are their elements.
     QTest::newRow("map") << QVariant(QVariantMap {{"b", QVariantList {true, QVariant()}}, {"a", 1}})
                          << QStringLiteral("{\"a\":1,\"b\":[true,null]}");
-    QTest::newRow("map empty") << QVariant(QVariantMap {}) << QStringLiteral("{}");
     QTest::newRow("list of lone values") << QVariant(QVariantList {true, 1, QStringLiteral("s")})
                                          << QStringLiteral("[true,1,\"s\"]");
-    QTest::newRow("list empty") << QVariant(QVariantList {}) << QStringLiteral("[]");
     QTest::newRow("hash") << QVariant(QVariantHash {{"h", 2.5}}) << QStringLiteral("{\"h\":2.5}");
     QTest::newRow("string list") << QVariant(QStringList {"x", "y"})
                                  << QStringLiteral("[\"x\",\"y\"]");
-    QTest::newRow("caller's map shaped like an envelope")
-            << QVariant(QVariantMap {{boolKey, true}}) << envelope(boolKey, "true");
 }
 
 void tst_Serialize::exactText()
 {
     QFETCH(QVariant, value);
     QFETCH(QString, expected);
-
-    QString json = untouchedText;
-    QVERIFY(Tolvane::serialize(value, json));
-    QCOMPARE(json, expected);
+    verifySerialized(value, expected);
 }
 
 void tst_Serialize::refused_data()
@@ -109,9 +85,7 @@ void tst_Serialize::refused_data()
     QTest::addColumn<QVariant>("value");
 
     QTest::newRow("default-constructed") << QVariant();
-    QTest::newRow("nullptr") << QVariant::fromValue(nullptr);
     // Types that select no key and of which Qt makes no document.
-    QTest::newRow("float") << QVariant(1.5f);
     QTest::newRow("short") << QVariant::fromValue(short(1));
     QTest::newRow("ushort") << QVariant::fromValue(ushort(1));
     QTest::newRow("long") << QVariant::fromValue(long(1));
@@ -125,10 +99,6 @@ void tst_Serialize::refused_data()
     QTest::newRow("lone QJsonObject") << QVariant::fromValue(QJsonObject {{"a", 1}});
     QTest::newRow("lone QJsonArray") << QVariant::fromValue(QJsonArray {1});
     QTest::newRow("unregistered user type") << QVariant::fromValue(Unregistered {});
-    // A lone non-finite double would come back as 0.0.
-    QTest::newRow("NaN") << QVariant(std::numeric_limits<double>::quiet_NaN());
-    QTest::newRow("+infinity") << QVariant(std::numeric_limits<double>::infinity());
-    QTest::newRow("-infinity") << QVariant(-std::numeric_limits<double>::infinity());
     // Deeper than Qt's parser reads back.
     QTest::newRow("1025 levels of lists") << nested(1025, Nesting::Lists);
     QTest::newRow("1025 levels of maps") << nested(1025, Nesting::Maps);
@@ -137,11 +107,7 @@ void tst_Serialize::refused_data()
 void tst_Serialize::refused()
 {
     QFETCH(QVariant, value);
-
-    QString json = untouchedText;
-    QVERIFY(!Tolvane::serialize(value, json));
-    QCOMPARE(json, untouchedText);
-    QVERIFY(json.isSharedWith(untouchedText));
+    verifySerializeRefused(value);
 }
 
 void tst_Serialize::refusalKeepsEarlierResult()

@@ -5,13 +5,7 @@
 
 cmake_minimum_required(VERSION 3.21)
 
-function(run output)
-    execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "${ARGN} failed (${rc}): ${err}")
-    endif()
-    set(${output} "${out}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/run.cmake")
 
 set(failures "")
 

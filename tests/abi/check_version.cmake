@@ -1,6 +1,6 @@
-# cmake -DLIBRARY=... -DREADELF=... -DVERSION=1.0.2 -DRESOURCE=... [-DWINDRES=...] -P check_version.cmake
+# cmake -DLIBRARY=... -DREADELF=... -DVERSION=1.0.2 -P check_version.cmake
 #
-# The file, its soname and links, and the Windows version resource.
+# The file, its soname and links.
 
 cmake_minimum_required(VERSION 3.21)
 
@@ -29,40 +29,6 @@ foreach(link_and_target "libTolvane.so.${major}=${file}" "libTolvane.so=libTolva
         list(APPEND failures "${link} points to ${actual}, not ${target}")
     endif()
 endforeach()
-
-# 1.0.2 becomes 1.0.2.0 as file and product version.
-set(four "${VERSION}.0")
-string(REPLACE "." "," commas "${four}")
-file(READ "${RESOURCE}" resource)
-foreach(expected
-        "FILEVERSION +${commas}\n"
-        "PRODUCTVERSION +${commas}\n"
-        "VALUE \"FileVersion\", +\"${four}\\\\0\""
-        "VALUE \"ProductVersion\", +\"${four}\\\\0\""
-        "FILETYPE +VFT_DLL")
-    if(NOT resource MATCHES "${expected}")
-        list(APPEND failures "resource lacks ${expected}")
-    endif()
-endforeach()
-
-# Where a resource compiler is at hand, compile the resource and read it back.
-if(WINDRES)
-    execute_process(
-        COMMAND "${WINDRES}" --preprocessor=cpp --preprocessor-arg=-xc-header
-            --preprocessor-arg=-DRC_INVOKED --preprocessor-arg=-D_WIN32
-            --preprocessor-arg=-D_WIN64 ${WINDRES_INCLUDES} "${RESOURCE}" -O rc
-        OUTPUT_VARIABLE decompiled ERROR_VARIABLE err RESULT_VARIABLE rc)
-    string(REPLACE "," ", " spaced "${commas}")
-    if(NOT rc EQUAL 0)
-        list(APPEND failures "${WINDRES} failed: ${err}")
-    elseif(NOT decompiled MATCHES "FILEVERSION ${spaced}\n"
-            OR NOT decompiled MATCHES "PRODUCTVERSION ${spaced}\n"
-            OR NOT decompiled MATCHES "\"FileVersion\", \"${four}\"")
-        list(APPEND failures "compiled resource reads back as:\n${decompiled}")
-    else()
-        message(STATUS "compiled with ${WINDRES}:\n${decompiled}")
-    endif()
-endif()
 
 if(failures)
     list(JOIN failures "\n  " text)

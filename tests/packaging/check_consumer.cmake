@@ -1,8 +1,9 @@
 # cmake -DMODE=find_package|pkg-config|FetchContent -DSOURCE_DIR=... -DWORK_DIR=... ... -P check_consumer.cmake
 #
 # Builds the consumer program against the installed tree (through the CMake
-# package or pkg-config) or against the source tree (FetchContent), runs it,
-# and checks what it prints.
+# package or pkg-config), the build tree (its CMake package, PREFIX being the
+# build folder) or the source tree (FetchContent), runs it, and checks what it
+# prints.
 
 cmake_minimum_required(VERSION 3.21)
 
@@ -19,6 +20,10 @@ set(cmake_arguments
     "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
     "-DCMAKE_BUILD_TYPE=${CONFIG}"
     "-DQt6_DIR=${QT6_DIR}")
+if(TOOLCHAIN_FILE)
+    list(APPEND cmake_arguments "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}"
+        "-DQT_HOST_PATH=${QT_HOST_PATH}" "-DQT_HOST_PATH_CMAKE_DIR=${QT_HOST_PATH_CMAKE_DIR}")
+endif()
 # A single-configuration build without CMAKE_BUILD_TYPE has no configuration to name.
 set(config_args)
 if(CONFIG)
@@ -30,12 +35,14 @@ if(MODE STREQUAL "find_package")
         "-DCMAKE_PREFIX_PATH=${PREFIX}" "-DEXPECTED_VERSION=${VERSION}"
         "-DEXPECTED_PREFIX=${PREFIX}")
     run("${CMAKE_COMMAND}" --build "${WORK_DIR}" ${config_args})
-    file(GLOB_RECURSE program "${WORK_DIR}/consumer" "${WORK_DIR}/*/consumer")
+    file(GLOB_RECURSE program "${WORK_DIR}/consumer${EXE_SUFFIX}"
+        "${WORK_DIR}/*/consumer${EXE_SUFFIX}")
 elseif(MODE STREQUAL "FetchContent")
     run("${CMAKE_COMMAND}" -S "${consumer_source}" -B "${WORK_DIR}" ${cmake_arguments}
         "-DTOLVANE_SOURCE_DIR=${SOURCE_DIR}")
     run("${CMAKE_COMMAND}" --build "${WORK_DIR}" ${config_args})
-    file(GLOB_RECURSE program "${WORK_DIR}/consumer" "${WORK_DIR}/*/consumer")
+    file(GLOB_RECURSE program "${WORK_DIR}/consumer${EXE_SUFFIX}"
+        "${WORK_DIR}/*/consumer${EXE_SUFFIX}")
 elseif(MODE STREQUAL "pkg-config")
     set(ENV{PKG_CONFIG_PATH} "${PREFIX}/${LIBDIR}/pkgconfig")
     run("${PKG_CONFIG}" --modversion tolvane)
@@ -68,7 +75,26 @@ if(NOT program)
     message(FATAL_ERROR "no consumer program was built in ${WORK_DIR}")
 endif()
 list(GET program 0 program)
-run("${program}")
+if(EMULATOR)
+    # Windows looks for the DLLs beside the program and on the path; the
+    # library is in the prefix or, with FetchContent, in the consumer's build.
+    file(GLOB_RECURSE dlls "${WORK_DIR}/*.dll")
+    set(dll_dirs "")
+    if(PREFIX)
+        list(APPEND dll_dirs "${PREFIX}/${BINDIR}")
+    endif()
+    foreach(dll IN LISTS dlls)
+        get_filename_component(dir "${dll}" DIRECTORY)
+        list(APPEND dll_dirs "${dir}")
+    endforeach()
+    list(JOIN dll_dirs ";" dll_dirs)
+    set(ENV{WINEPATH} "${dll_dirs};$ENV{WINEPATH}")
+    run(${EMULATOR} "${program}")
+    # The C runtime writes text mode: \n arrives as \r\n.
+    string(REPLACE "\r\n" "\n" output "${output}")
+else()
+    run("${program}")
+endif()
 set(expected "{\"B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool\":true}\n")
 if(NOT output STREQUAL expected)
     message(FATAL_ERROR "the consumer printed '${output}', expected '${expected}'")

@@ -13,11 +13,20 @@ if(NOT rc EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
 endif()
 
-set(missing "")
-foreach(file
+if(WINDOWS)
+    # The DLL goes beside the programs that load it, the import library to
+    # the libraries.
+    set(library_files "${BINDIR}/Tolvane.dll" "${LIBDIR}/${IMPORT_LIBRARY}")
+else()
+    set(library_files
         "${LIBDIR}/libTolvane.so.${VERSION}"
         "${LIBDIR}/libTolvane.so.${MAJOR}"
-        "${LIBDIR}/libTolvane.so"
+        "${LIBDIR}/libTolvane.so")
+endif()
+
+set(missing "")
+foreach(file
+        ${library_files}
         "${INCLUDEDIR}/tolvane.h"
         "${LIBDIR}/cmake/Tolvane/TolvaneConfig.cmake"
         "${LIBDIR}/cmake/Tolvane/TolvaneConfigVersion.cmake"
@@ -31,7 +40,10 @@ if(missing)
     message(FATAL_ERROR "not installed: ${missing}")
 endif()
 
-file(READ "${PREFIX}/${LIBDIR}/pkgconfig/tolvane.pc" pc)
-if(NOT pc MATCHES "prefix=${PREFIX}\n")
-    message(FATAL_ERROR "tolvane.pc does not name the prefix it was installed to:\n${pc}")
+# The same tolvane.pc serves every prefix: it finds this one from its own folder.
+include("${CMAKE_CURRENT_LIST_DIR}/pc_prefix.cmake")
+pc_prefix("${PREFIX}/${LIBDIR}/pkgconfig/tolvane.pc" pc_prefix)
+if(NOT pc_prefix STREQUAL PREFIX)
+    file(READ "${PREFIX}/${LIBDIR}/pkgconfig/tolvane.pc" pc)
+    message(FATAL_ERROR "tolvane.pc names the prefix ${pc_prefix}, not ${PREFIX}:\n${pc}")
 endif()

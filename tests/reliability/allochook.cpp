@@ -2,7 +2,9 @@
 #include "allochook.h"
 
 #include <execinfo.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -45,6 +47,14 @@ long failAt = 0;
 bool failed = false;
 std::size_t failedBytes = 0;
 AllocHook::Counts counts;
+long long heapBytes = 0;
+long long heapPeakBytes = 0;
+
+void held(void *pointer)
+{
+    heapBytes += static_cast<long long>(malloc_usable_size(pointer));
+    heapPeakBytes = std::max(heapPeakBytes, heapBytes);
+}
 
 std::size_t slotOf(const void *address)
 {
@@ -107,6 +117,8 @@ template<typename Allocate> void *allocate(std::size_t size, Allocate &&allocate
         return nullptr;
     }
     void *pointer = allocateWithLibc();
+    if (pointer)
+        held(pointer);
     if (pointer && windowOpen && !inHook) {
         inHook = true;
         remember(pointer, size);
@@ -117,8 +129,11 @@ template<typename Allocate> void *allocate(std::size_t size, Allocate &&allocate
 
 void release(void *pointer)
 {
-    if (pointer && liveCount > 0 && !inHook)
+    if (!pointer)
+        return;
+    if (liveCount > 0 && !inHook)
         forget(pointer);
+    heapBytes -= static_cast<long long>(malloc_usable_size(pointer));
     __libc_free(pointer);
 }
 
@@ -155,7 +170,12 @@ void *realloc(void *pointer, std::size_t size)
     }
     if (!inHook)
         forget(pointer);
+    const auto before = static_cast<long long>(malloc_usable_size(pointer));
     void *moved = __libc_realloc(pointer, size);
+    if (moved) {
+        heapBytes -= before;
+        held(moved);
+    }
     if (moved && windowOpen && !inHook) {
         inHook = true;
         remember(moved, size);
@@ -265,6 +285,21 @@ bool failureInjected()
 std::size_t failedSize()
 {
     return failedBytes;
+}
+
+long long heapInUse()
+{
+    return heapBytes;
+}
+
+long long heapPeak()
+{
+    return heapPeakBytes;
+}
+
+void resetHeapPeak()
+{
+    heapPeakBytes = heapBytes;
 }
 
 void prepare()

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// A replacement of malloc and its relatives for one test program: it counts
-// every allocation made while a window is open, can make the k-th of them
-// fail, and remembers where each block of the window was allocated, so that
-// a block still alive after the window shows who leaked it.
+// A replacement of malloc and its relatives for one program: it counts every
+// allocation made while a window is open, can make the k-th of them fail, and
+// remembers where each block of the window was allocated, so that a block
+// still alive after the window shows who leaked it. At all times it follows
+// the heap in use and its peak.
 //
 // It wraps glibc's own allocator and is meant for a single thread: open a
-// window only while no other thread allocates. It cannot be combined with a
-// sanitizer, which replaces malloc itself.
+// window, or read the heap, only while no other thread allocates. It cannot
+// be combined with a sanitizer, which replaces malloc itself.
 #ifndef TOLVANE_ALLOCHOOK_H
 #define TOLVANE_ALLOCHOOK_H
 
@@ -45,6 +46,13 @@ Block liveBlock(int index);
 // bytes it asked for.
 bool failureInjected();
 std::size_t failedSize();
+
+// Bytes in the blocks held now, each counted with the capacity the allocator
+// gave it (malloc_usable_size), and the most held at once since the last
+// resetHeapPeak().
+long long heapInUse();
+long long heapPeak();
+void resetHeapPeak();
 
 // Runs glibc's backtrace() once, so that its lazy set-up (which allocates)
 // is done before any window opens.

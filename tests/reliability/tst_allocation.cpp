@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
-// Allocation behaviour, through the malloc replacement in allochook.cpp:
+// Allocation behaviour, through the malloc replacement in allochook.cpp and
+// the forked runs of faultinjection.cpp:
 // - a refusal allocates nothing;
 // - when the k-th allocation of a call fails, for every k up to the number of
 //   allocations the call makes, the call completes normally or lets
 //   std::bad_alloc through, with its output untouched and nothing of the
-//   library's own leaked. Each k runs in a forked child, so that a failure
-//   that ends the process is seen and named rather than taking the test down.
+//   library's own leaked.
 //
 // Qt does not always keep that rule itself; the table of cases names where
 // it breaks it, so that a Qt release that changes shows up here.
 #include "allochook.h"
 #include "deepvalues.h"
+#include "faultinjection.h"
 
 #include <tolvane.h>
 
@@ -24,22 +25,16 @@
 #include <QtCore/qurl.h>
 #include <QtTest/qtest.h>
 
-#include <dlfcn.h>
-#include <execinfo.h>
-#include <link.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <cxxabi.h>
 #include <limits>
-#include <new>
+#include <optional>
+#include <vector>
 
 namespace {
 
+using FaultInjection::Ending;
+using FaultInjection::endingCount;
+using FaultInjection::nameOf;
+using FaultInjection::Report;
 using TestValues::Nesting;
 
 // Outputs hold these before a call; an untouched output still shares their data.
@@ -58,57 +53,8 @@ bool isUntouched(const QVariant &value)
                        ->isSharedWith(*static_cast<const QString *>(untouchedValue.constData()));
 }
 
-// How one call ended when one of its allocations failed.
-enum class Ending {
-    Completed, // returned true with the right result
-    Refused, // returned false, output untouched
-    BadAlloc, // std::bad_alloc reached the caller, output untouched
-    LeakInQt, // ... and blocks stayed behind, each allocated inside a known Qt leak
-    EndedInQt, // the process ended inside Qt (an abort, or a null pointer used)
-    OutputTouched, // any of the following is a fault
-    WrongResult,
-    LibraryLeak,
-    OtherException,
-    Crashed,
-};
-constexpr int endingCount = int(Ending::Crashed) + 1;
-
-const char *nameOf(Ending ending)
-{
-    switch (ending) {
-    case Ending::Completed:
-        return "completed";
-    case Ending::Refused:
-        return "refused";
-    case Ending::BadAlloc:
-        return "bad_alloc";
-    case Ending::LeakInQt:
-        return "bad_alloc, leak in Qt";
-    case Ending::EndedInQt:
-        return "process ended in Qt";
-    case Ending::OutputTouched:
-        return "OUTPUT TOUCHED";
-    case Ending::WrongResult:
-        return "WRONG RESULT";
-    case Ending::LibraryLeak:
-        return "LEAK";
-    case Ending::OtherException:
-        return "OTHER EXCEPTION";
-    case Ending::Crashed:
-        return "CRASHED";
-    }
-    return "?";
-}
-
-// Places in Qt 6.4 that lose memory when an allocation inside them throws, as
-// they show on the stack of the block that stays behind.
-struct QtLeak
-{
-    const char *symbol; // mangled
-    const char *what;
-};
-
-const QtLeak knownQtLeaks[] = {
+// Places in Qt 6.4 that lose memory when an allocation inside them throws.
+const std::vector<FaultInjection::KnownLeak> knownQtLeaks = {
         // The container being filled is held through a raw pointer while the
         // members go in; a std::bad_alloc thrown on the way loses it.
         {"_ZN11QJsonObject14fromVariantMapERK4QMapI7QString8QVariantE",
@@ -120,145 +66,6 @@ const QtLeak knownQtLeaks[] = {
         {"_ZN10QJsonArray15fromVariantListERK5QListI8QVariantE",
          "QJsonArray::fromVariantList loses a string's container when an insertion throws"},
 };
-
-struct Report
-{
-    Ending ending;
-    char detail[1024];
-};
-
-int reportFd = -1;
-
-[[noreturn]] void sendReport(Ending ending, const char *detail)
-{
-    Report report {};
-    report.ending = ending;
-    std::strncpy(report.detail, detail, sizeof report.detail - 1);
-    [[maybe_unused]] const ssize_t written = ::write(reportFd, &report, sizeof report);
-    ::_exit(0);
-}
-
-bool isRuntimeObject(const char *file)
-{
-    return !file || std::strstr(file, "libc.so") || std::strstr(file, "libstdc++")
-            || std::strstr(file, "libgcc_s") || std::strstr(file, "ld-linux")
-            || std::strstr(file, "libm.so");
-}
-
-struct Frame
-{
-    const char *object = nullptr;
-    const char *symbol = nullptr; // null unless the address lies inside an exported function
-};
-
-// This program's own frames on top of a stack it recorded: the allocator
-// replacement, the signal handler. Its internal functions have no symbol.
-bool isHookFrame(const Frame &frame)
-{
-    static const char *const allocators[]
-            = {"malloc",        "calloc",         "realloc", "reallocarray", "memalign",
-               "aligned_alloc", "posix_memalign", "valloc",  "pvalloc"};
-    if (!frame.object || std::strstr(frame.object, "tst_allocation") == nullptr)
-        return false;
-    if (!frame.symbol)
-        return true;
-    for (const char *name : allocators) {
-        if (std::strcmp(frame.symbol, name) == 0)
-            return true;
-    }
-    return false;
-}
-
-Frame frameAt(void *address)
-{
-    Dl_info info {};
-    ElfW(Sym) *symbol = nullptr;
-    if (!dladdr1(address, &info, reinterpret_cast<void **>(&symbol), RTLD_DL_SYMENT))
-        return {};
-    Frame frame {info.dli_fname, nullptr};
-    // dladdr gives the nearest exported symbol below the address, which for
-    // Qt's internal functions is some unrelated one.
-    const auto at = reinterpret_cast<std::uintptr_t>(address);
-    const auto start = reinterpret_cast<std::uintptr_t>(info.dli_saddr);
-    if (symbol && start && at >= start && at <= start + symbol->st_size)
-        frame.symbol = info.dli_sname;
-    return frame;
-}
-
-void appendText(char *out, std::size_t room, const char *text)
-{
-    const std::size_t used = std::strlen(out);
-    std::snprintf(out + used, room - used, "%s", text);
-}
-
-void appendName(char *out, std::size_t room, const char *symbol)
-{
-    int status = -1;
-    char *readable = symbol ? abi::__cxa_demangle(symbol, nullptr, nullptr, &status) : nullptr;
-    const std::size_t used = std::strlen(out);
-    std::snprintf(out + used, room - used, "%s", status == 0 ? readable : symbol ? symbol : "?");
-    std::free(readable);
-}
-
-// The stack, innermost first, without the C and C++ runtime's frames on top.
-struct Stack
-{
-    Frame frames[AllocHook::maximumFrames * 2];
-    int count = 0;
-    int top = 0; // the first frame that is not the runtime's
-
-    Stack(void *const *addresses, int n)
-    {
-        for (int i = 0; i < n && count < int(std::size(frames)); ++i)
-            frames[count++] = frameAt(addresses[i]);
-        while (top < count && (isRuntimeObject(frames[top].object) || isHookFrame(frames[top])))
-            ++top;
-    }
-
-    bool has(const char *symbol) const
-    {
-        for (int i = 0; i < count; ++i) {
-            if (frames[i].symbol && std::strcmp(frames[i].symbol, symbol) == 0)
-                return true;
-        }
-        return false;
-    }
-
-    bool topIsQt() const { return top < count && std::strstr(frames[top].object, "libQt6Core"); }
-
-    // The function of Qt that the library called: the outermost frame of Qt
-    // before the library's own.
-    const char *qtEntry() const
-    {
-        const char *entry = nullptr;
-        for (int i = top; i < count; ++i) {
-            if (std::strstr(frames[i].object, "libTolvane"))
-                break;
-            if (frames[i].symbol && std::strstr(frames[i].object, "libQt6Core"))
-                entry = frames[i].symbol;
-        }
-        return entry;
-    }
-};
-
-void onFatalSignal(int signal)
-{
-    void *addresses[AllocHook::maximumFrames * 2];
-    const int n = backtrace(addresses, int(std::size(addresses)));
-    const Stack stack(addresses, n);
-    const char *cause = signal == SIGSEGV || signal == SIGBUS ? "a null pointer was used"
-            : stack.has("_Z10qTerminatev") ? "Qt caught the std::bad_alloc and called qTerminate()"
-            : stack.has("__gxx_personality_v0")
-            ? "std::terminate: the std::bad_alloc met a function declared noexcept"
-            : stack.has("qt_check_pointer") || stack.has("_Z16qt_check_pointerPKci")
-            ? "Q_CHECK_PTR ended the process"
-            : "the process aborted";
-    char detail[1024];
-    std::snprintf(detail, sizeof detail, "%s after a failed allocation of %zu bytes: %s, in ",
-                  strsignal(signal), AllocHook::failedSize(), cause);
-    appendName(detail, sizeof detail, stack.qtEntry());
-    sendReport(stack.topIsQt() ? Ending::EndedInQt : Ending::Crashed, detail);
-}
 
 struct Case
 {
@@ -277,97 +84,32 @@ bool call(const Case &c, QVariant &value, QString &text)
     return c.parse ? Tolvane::parse(c.text, value) : Tolvane::serialize(c.value, text);
 }
 
-[[noreturn]] void runChild(const Case &c, long failAt)
-{
-    for (const int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE})
-        ::signal(signal, onFatalSignal);
-
-    QVariant value = untouchedValue;
-    QString text = untouchedText;
-    bool result = false;
-    bool badAlloc = false;
-    AllocHook::openWindow(failAt);
-    try {
-        result = call(c, value, text);
-    } catch (const std::bad_alloc &) {
-        badAlloc = true;
-    } catch (...) {
-        AllocHook::closeWindow();
-        sendReport(Ending::OtherException, "not std::bad_alloc");
-    }
-    AllocHook::closeWindow();
-
-    const bool untouched = c.parse ? isUntouched(value) : isUntouched(text);
-    if ((badAlloc || !result) && !untouched)
-        sendReport(Ending::OutputTouched, "");
-    if (result
-        && (c.parse ? (value.typeId() != c.expectedValue.typeId() || value != c.expectedValue)
-                    : text != c.expectedText))
-        sendReport(Ending::WrongResult, "");
-    if (!badAlloc && result && !c.expectedResult)
-        sendReport(Ending::WrongResult, "the call succeeded where it should not");
-
-    // Release the result: whatever the window allocated and is still alive now leaked.
-    value = untouchedValue;
-    text = untouchedText;
-    if (AllocHook::liveBlockCount() > 0) {
-        char detail[1024];
-        std::snprintf(detail, sizeof detail,
-                      "%d blocks, %ld bytes; the first: ", AllocHook::liveBlockCount(),
-                      AllocHook::liveBytes());
-        bool allKnown = true;
-        for (int i = 0; i < AllocHook::liveBlockCount(); ++i) {
-            const AllocHook::Block block = AllocHook::liveBlock(i);
-            const Stack stack(block.stack, block.frames);
-            const QtLeak *known = nullptr;
-            for (const QtLeak &leak : knownQtLeaks) {
-                if (stack.has(leak.symbol))
-                    known = &leak;
-            }
-            allKnown = allKnown && known;
-            if (i == 0) {
-                if (known) {
-                    appendText(detail, sizeof detail, known->what);
-                } else {
-                    // Name the first frames outside the runtime, to show who allocated it.
-                    for (int f = stack.top; f < stack.count && f < stack.top + 6; ++f) {
-                        appendName(detail, sizeof detail, stack.frames[f].symbol);
-                        appendText(detail, sizeof detail, " < ");
-                    }
-                }
-            }
-        }
-        sendReport(allKnown && badAlloc ? Ending::LeakInQt : Ending::LibraryLeak, detail);
-    }
-    sendReport(badAlloc ? Ending::BadAlloc : result ? Ending::Completed : Ending::Refused, "");
-}
-
 Report runOnce(const Case &c, long failAt)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        qFatal("pipe failed");
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0)
-        qFatal("fork failed");
-    if (child == 0) {
-        ::close(fds[0]);
-        reportFd = fds[1];
-        runChild(c, failAt);
-    }
-    ::close(fds[1]);
-    Report report {};
-    const ssize_t got = ::read(fds[0], &report, sizeof report);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (got != ssize_t(sizeof report)) {
-        report.ending = Ending::Crashed;
-        std::snprintf(report.detail, sizeof report.detail, "ended without a report (status %d)",
-                      status);
-    }
-    return report;
+    QVariant value = untouchedValue;
+    QString text = untouchedText;
+    const FaultInjection::Subject subject {
+            [&] { return call(c, value, text); },
+            [&](bool result, bool badAlloc) -> std::optional<FaultInjection::Fault> {
+                const bool untouched = c.parse ? isUntouched(value) : isUntouched(text);
+                if ((badAlloc || !result) && !untouched)
+                    return FaultInjection::Fault {Ending::OutputTouched, ""};
+                if (result
+                    && (c.parse ? (value.typeId() != c.expectedValue.typeId()
+                                   || value != c.expectedValue)
+                                : text != c.expectedText))
+                    return FaultInjection::Fault {Ending::WrongResult, ""};
+                if (!badAlloc && result && !c.expectedResult)
+                    return FaultInjection::Fault {Ending::WrongResult,
+                                                  "the call succeeded where it should not"};
+                return std::nullopt;
+            },
+            [&] {
+                value = untouchedValue;
+                text = untouchedText;
+            },
+    };
+    return FaultInjection::runFailingAt(subject, failAt, knownQtLeaks);
 }
 
 struct Tally
@@ -397,12 +139,7 @@ private slots:
 
 void tst_Allocation::initTestCase()
 {
-    AllocHook::prepare();
-    // The first exception thrown sets up the unwinder's caches; do it here,
-    // not in a counted window.
-    try {
-        throw std::bad_alloc();
-    } catch (const std::bad_alloc &) { }
+    FaultInjection::prepare();
     // Qt's lazily built tables (meta types, the UTF-8 codec) likewise.
     QString text;
     QVariant value;

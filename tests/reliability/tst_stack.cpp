@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Qt converts nested values recursively, once per level, in both directions.
 // A thread with a 1 MiB stack must convert values as deep as Qt's parser
-// reads, both ways, and destroy the results (also recursive). stack_usage
-// measures how much of the stack that takes.
+// reads, both ways, and destroy the results (also recursive).
+// bench/stack_usage measures how much of the stack that takes.
 #include "deepvalues.h"
 
 #include <tolvane.h>

@@ -6,10 +6,16 @@
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qprocess.h>
+#include <QtCore/qscopeguard.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/qtest.h>
 
 #include <functional>
+
+#ifndef Q_OS_WIN
+#    include <fcntl.h>
+#    include <unistd.h>
+#endif
 
 using namespace TestValues;
 
@@ -33,13 +39,19 @@ Result run(const QStringList &arguments, const QByteArray &input,
     if (setUp)
         setUp(process);
     process.start();
-    if (!process.waitForStarted())
+    if (!process.waitForStarted()) {
+        qWarning("tolvane did not start: %s", qPrintable(process.errorString()));
         return {};
+    }
     if (!input.isEmpty())
         process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        // Say why, so that a failure under an emulator can be told from the tool's own.
+        qWarning("tolvane did not finish normally: %s (exit code %d)",
+                 qPrintable(process.errorString()), process.exitCode());
         return {};
+    }
     return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
 }
 
@@ -71,7 +83,11 @@ private slots:
     void standardInputFromFile();
     void exampleRoundTrips_data();
     void exampleRoundTrips();
+    void outputCannotBeWritten_data();
     void outputCannotBeWritten();
+    void closedStandardStream_data();
+    void closedStandardStream();
+    void fileNameNotUtf8();
 
 private:
     QString expand(QString text) const;
@@ -164,7 +180,7 @@ void tst_Tool::commandLine_data()
 
     QTest::newRow("serialize 1025 levels")
             << serialize << nestedArrays(1025) << none
-            << QByteArray("<stdin>:1:1025: too deeply nested document\n") << Match::Exact
+            << QByteArray("<stdin>:1:1025: nested deeper than 1024 levels\n") << Match::Exact
             << int(Refused);
     QTest::newRow("serialize lone null")
             << serialize << QByteArray("  null") << none
@@ -173,11 +189,11 @@ void tst_Tool::commandLine_data()
             << Match::Exact << int(Refused);
     QTest::newRow("serialize second lone value")
             << serialize << QByteArray("1 2") << none
-            << QByteArray("<stdin>:1:3: garbage at the end of the document\n") << Match::Exact
+            << QByteArray("<stdin>:1:3: unexpected text after the value\n") << Match::Exact
             << int(Refused);
     QTest::newRow("serialize garbage after an array")
             << serialize << QByteArray("[1] x") << none
-            << QByteArray("<stdin>:1:5: garbage at the end of the document\n") << Match::Exact
+            << QByteArray("<stdin>:1:5: unexpected text after the value\n") << Match::Exact
             << int(Refused);
     QTest::newRow("serialize empty text")
             << serialize << QByteArray() << none
@@ -188,11 +204,13 @@ void tst_Tool::commandLine_data()
             << QByteArray("<stdin>:2:2: no JSON value: the text holds only white space\n")
             << Match::Exact << int(Refused);
     QTest::newRow("serialize misspelt literal")
-            << serialize << QByteArray("tru") << none << QByteArray("<stdin>:1:1: ")
-            << Match::Contains << int(Refused);
+            << serialize << QByteArray("tru") << none
+            << QByteArray("<stdin>:1:1: invalid literal: JSON has true, false and null\n")
+            << Match::Exact << int(Refused);
     QTest::newRow("serialize unterminated lone string")
-            << serialize << QByteArray("\"abc") << none << QByteArray("<stdin>:1:5: ")
-            << Match::Contains << int(Refused);
+            << serialize << QByteArray("\"abc") << none
+            << QByteArray("<stdin>:1:1: unterminated string: no closing quotation mark\n")
+            << Match::Exact << int(Refused);
     QTest::newRow("serialize missing value on line 3")
             << serialize << QByteArray("{\n  \"a\": 1,\n  \"b\": }") << none
             << QByteArray("<stdin>:3:8: ") << Match::Contains << int(Refused);
@@ -202,6 +220,108 @@ void tst_Tool::commandLine_data()
     QTest::newRow("serialize CR LF is one line break")
             << serialize << QByteArray("[1,\r\n x]") << none << QByteArray("<stdin>:2:2: ")
             << Match::Contains << int(Refused);
+
+    // A refusal points at the first character of what cannot be read, with
+    // the tool's own words, whichever Qt release refused the text.
+    const auto refusedAt = [](const char *position, const char *message) {
+        return QByteArray("<stdin>:") + position + ": " + message + '\n';
+    };
+    QTest::newRow("located: separator where a value should be")
+            << serialize << QByteArray("[1,,2]") << none
+            << refusedAt("1:4", "expected a value, not ','") << Match::Exact << int(Refused);
+    QTest::newRow("located: separator opening an array")
+            << serialize << QByteArray("[,1]") << none
+            << refusedAt("1:2", "expected a value, not ','") << Match::Exact << int(Refused);
+    QTest::newRow("located: separator opening an object")
+            << serialize << QByteArray("{,}") << none
+            << refusedAt("1:2", "expected a member name in quotes, not ','") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: name separator without a name")
+            << parse << QByteArray("{:1}") << none
+            << refusedAt("1:2", "expected a member name in quotes, not ':'") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: separator where a member value should be")
+            << serialize << QByteArray("{\"a\":,}") << none
+            << refusedAt("1:6", "expected a value, not ','") << Match::Exact << int(Refused);
+    QTest::newRow("located: separator at the start of line 2")
+            << serialize << QByteArray("[1,\n,2]") << none
+            << refusedAt("2:1", "expected a value, not ','") << Match::Exact << int(Refused);
+    QTest::newRow("located: a lone CR ends a line")
+            << serialize << QByteArray("[1,\r,2]") << none
+            << refusedAt("2:1", "expected a value, not ','") << Match::Exact << int(Refused);
+    QTest::newRow("located: misspelt literal inside an array")
+            << parse << QByteArray("[true, fals]") << none
+            << refusedAt("1:8", "invalid literal: JSON has true, false and null") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: number too large, at its first digit")
+            << serialize << QByteArray("[1, 1e400]") << none
+            << refusedAt("1:5", "number out of the range of a double") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: lone number too large")
+            << serialize << QByteArray("-1e400") << none
+            << refusedAt("1:1", "number out of the range of a double") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: member name without its value at the end")
+            << serialize << QByteArray("{\"a\"") << none
+            << refusedAt("1:5", "the text ends where ':' after the member name is expected")
+            << Match::Exact << int(Refused);
+    QTest::newRow("located: missing separator between elements")
+            << serialize << QByteArray("[1 2]") << none
+            << refusedAt("1:4", "expected ',' or ']', not '2'") << Match::Exact << int(Refused);
+    QTest::newRow("located: short \\u escape")
+            << serialize << QByteArray(R"(["a\u12"])") << none
+            << refusedAt("1:4", "invalid escape: \\u takes four hex digits") << Match::Exact
+            << int(Refused);
+    // Qt reads \q as q; the culprit is the stray separator after it.
+    QTest::newRow("located: past an escape that Qt allows")
+            << serialize << QByteArray(R"(["\q", ,])") << none
+            << refusedAt("1:8", "expected a value, not ','") << Match::Exact << int(Refused);
+    QTest::newRow("located: lone number with trailing letter")
+            << serialize << QByteArray("42x") << none
+            << refusedAt("1:3", "unexpected text after the value") << Match::Exact << int(Refused);
+    QTest::newRow("located: lone literal with trailing letter")
+            << serialize << QByteArray("truex") << none
+            << refusedAt("1:5", "unexpected text after the value") << Match::Exact << int(Refused);
+    QTest::newRow("located: lone number with two points")
+            << serialize << QByteArray("1.5.2") << none
+            << refusedAt("1:4", "unexpected text after the value") << Match::Exact << int(Refused);
+    QTest::newRow("located: parse, lone number with trailing letter")
+            << parse << QByteArray("42x") << none
+            << refusedAt("1:3", "unexpected text after the value") << Match::Exact << int(Refused);
+
+    // One UTF-8 byte-order mark may open the text (RFC 8259, section 8.1); a
+    // second is no white space, and both commands refuse it alike.
+    const QByteArray twoMarks
+            = refusedAt("1:1", "expected a value, not U+FEFF (a byte-order mark)");
+    QTest::newRow("serialize two byte-order marks")
+            << serialize << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[1]") << none << twoMarks
+            << Match::Exact << int(Refused);
+    QTest::newRow("parse two byte-order marks")
+            << parse << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[1]") << none << twoMarks
+            << Match::Exact << int(Refused);
+    QTest::newRow("parse two byte-order marks around a lone value")
+            << parse
+            << QByteArray("\xEF\xBB\xBF \xEF\xBB\xBF"
+                          "1")
+            << none << refusedAt("1:2", "expected a value, not U+FEFF (a byte-order mark)")
+            << Match::Exact << int(Refused);
+    QTest::newRow("parse one byte-order mark")
+            << parse << QByteArray("\xEF\xBB\xBF[1]") << QByteArray("[1]\n") << none << Match::Exact
+            << int(Success);
+
+    // UTF-32LE's mark begins with UTF-16LE's.
+    QTest::newRow("serialize UTF-16BE")
+            << serialize << QByteArray("\xFE\xFF\0[\0]", 6) << none
+            << refusedAt("1:1", "the text is UTF-16BE; tolvane reads UTF-8") << Match::Exact
+            << int(Refused);
+    QTest::newRow("serialize UTF-32LE")
+            << serialize << QByteArray("\xFF\xFE\0\0[\0\0\0]\0\0\0", 12) << none
+            << refusedAt("1:1", "the text is UTF-32LE; tolvane reads UTF-8") << Match::Exact
+            << int(Refused);
+    QTest::newRow("serialize UTF-32BE")
+            << serialize << QByteArray("\0\0\xFE\xFF\0\0\0[\0\0\0]", 12) << none
+            << refusedAt("1:1", "the text is UTF-32BE; tolvane reads UTF-8") << Match::Exact
+            << int(Refused);
     QTest::newRow("serialize invalid UTF-8")
             << serialize << QByteArray("[\"a\xff\"]") << none
             << QByteArray("<stdin>:1:4: invalid UTF-8 at byte offset 3: byte 0xff never occurs "
@@ -271,6 +391,16 @@ void tst_Tool::commandLine_data()
     QTest::newRow("parse --pretty envelope")
             << pretty << utf8(envelope(boolKey, "false")) << QByteArray("false\n") << none
             << Match::Exact << int(Success);
+    QTest::newRow("parse --pretty empty containers on one line")
+            << pretty << QByteArray("{\"a\":{},\"b\":[[],{}]}")
+            << QByteArray("{\n    \"a\": {},\n    \"b\": [\n        [],\n        {}\n    ]\n}\n")
+            << none << Match::Exact << int(Success);
+    QTest::newRow("parse --pretty empty array") << pretty << QByteArray("[]") << QByteArray("[]\n")
+                                                << none << Match::Exact << int(Success);
+    QTest::newRow("parse --pretty brackets inside strings")
+            << pretty << QByteArray(R"(["[\n]", "{\n    }"])")
+            << QByteArray("[\n    \"[\\n]\",\n    \"{\\n    }\"\n]\n") << none << Match::Exact
+            << int(Success);
     QTest::newRow("parse --types map")
             << types << QByteArray("{\"b\":[1,2.5,\"x\",true,{}],\"a\":null,\"c\":[]}")
             << QByteArray("QVariantMap {\n"
@@ -317,7 +447,7 @@ void tst_Tool::commandLine_data()
             << int(Refused);
     QTest::newRow("parse lone value followed by garbage")
             << parse << QByteArray("\"a\" x") << none
-            << QByteArray("<stdin>:1:5: garbage at the end of the document\n") << Match::Exact
+            << QByteArray("<stdin>:1:5: unexpected text after the value\n") << Match::Exact
             << int(Refused);
     QTest::newRow("parse missing value")
             << parse << QByteArray("{\"a\":}") << none << QByteArray("<stdin>:1:6: ")
@@ -338,8 +468,7 @@ void tst_Tool::commandLine_data()
             << Match::Exact << int(Refused);
     QTest::newRow("parse UTF-16 file")
             << with(parse, "%TMP%/utf16.json") << none << none
-            << QByteArray("%TMP%/utf16.json:1:1: invalid UTF-8 at byte offset 0: byte 0xff never "
-                          "occurs in UTF-8\n")
+            << QByteArray("%TMP%/utf16.json:1:1: the text is UTF-16LE; tolvane reads UTF-8\n")
             << Match::Exact << int(Refused);
     QTest::newRow("parse example settings")
             << with(parse, "%EXAMPLES%/settings.json") << none
@@ -390,6 +519,15 @@ void tst_Tool::commandLine_data()
             << with(serialize, "--types") << QByteArray("[]") << none
             << QByteArray("tolvane: --types applies to parse only") << Match::Contains
             << int(UsageOrFileError);
+    QTest::newRow("--pretty with --types")
+            << with(pretty, "--types") << QByteArray("{}") << none
+            << QByteArray("tolvane: --pretty and --types exclude each other") << Match::Contains
+            << int(UsageOrFileError);
+    // Often an unset shell variable: reading standard input instead would hang.
+    QTest::newRow("empty file name")
+            << with(parse, "") << QByteArray("[]") << none
+            << QByteArray("tolvane: the file name is empty; - stands for standard input\n")
+            << Match::Contains << int(UsageOrFileError);
     QTest::newRow("--version") << QStringList {QStringLiteral("--version")} << none
                                << QByteArray("tolvane " TOLVANE_VERSION "\n") << none
                                << Match::Exact << int(Success);
@@ -469,15 +607,123 @@ void tst_Tool::exampleRoundTrips()
     QCOMPARE(read.out, original);
 }
 
+void tst_Tool::outputCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("serialize") << QStringList {QStringLiteral("serialize")};
+    QTest::newRow("parse --pretty")
+            << QStringList {QStringLiteral("parse"), QStringLiteral("--pretty")};
+    QTest::newRow("--help") << QStringList {QStringLiteral("--help")};
+    QTest::newRow("--version") << QStringList {QStringLiteral("--version")};
+}
+
 void tst_Tool::outputCannotBeWritten()
 {
+#ifdef Q_OS_WIN
+    // Under Wine, /dev/full would name a file on drive Z:.
+    QSKIP("needs /dev/full, a device that refuses every write; Windows has none");
+#else
     if (!QFile::exists(QStringLiteral("/dev/full")))
-        QSKIP("needs /dev/full");
-    const Result result = run({QStringLiteral("serialize")}, "[1]", [](QProcess &process) {
+        QSKIP("needs /dev/full, a device that refuses every write");
+    QFETCH(QStringList, arguments);
+    const Result result = run(arguments, "[1]", [](QProcess &process) {
         process.setStandardOutputFile(QStringLiteral("/dev/full"));
     });
     QCOMPARE(result.status, int(UsageOrFileError));
     QVERIFY2(result.err.startsWith("tolvane: cannot write the output: "), result.err.constData());
+#endif
+}
+
+void tst_Tool::closedStandardStream_data()
+{
+    QTest::addColumn<int>("descriptor");
+    QTest::addColumn<bool>("fromFile");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("errors");
+    QTest::addColumn<int>("status");
+
+    // With 1 closed, the next descriptor the tool opened would take number 1
+    // and the output would go there instead.
+    QTest::newRow("standard output")
+            << 1 << false << QByteArray() << QByteArray("tolvane: standard output is closed\n")
+            << int(UsageOrFileError);
+    QTest::newRow("standard input, read")
+            << 0 << false << QByteArray() << QByteArray("tolvane: standard input is closed\n")
+            << int(UsageOrFileError);
+    QTest::newRow("standard input, not needed")
+            << 0 << true << QByteArray("[1]\n") << QByteArray() << int(Success);
+    // Nothing can be said; the status tells.
+    QTest::newRow("standard error")
+            << 2 << true << QByteArray() << QByteArray() << int(UsageOrFileError);
+}
+
+void tst_Tool::closedStandardStream()
+{
+#ifdef Q_OS_WIN
+    QSKIP("closing a standard descriptor of the child needs fork and exec");
+#else
+    QFETCH(int, descriptor);
+    QFETCH(bool, fromFile);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, errors);
+    QFETCH(int, status);
+
+    const QString file = m_dir.filePath(QStringLiteral("one.json"));
+    QFile one(file);
+    QVERIFY(one.open(QIODevice::WriteOnly) && one.write("[1]") == 3);
+    one.close();
+    QStringList arguments {QStringLiteral("parse")};
+    if (fromFile)
+        arguments << file;
+    const Result result = run(arguments, {}, [descriptor](QProcess &process) {
+        process.setChildProcessModifier([descriptor] { ::close(descriptor); });
+    });
+    QCOMPARE(result.err, errors);
+    QCOMPARE(result.out, output);
+    QCOMPARE(result.status, status);
+#endif
+}
+
+void tst_Tool::fileNameNotUtf8()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows names files in UTF-16, which QString holds whole");
+#else
+    // Latin-1 "latü.json": no QString holds these bytes, so neither can the
+    // arguments QProcess passes; a shell passes them as they are.
+    const QByteArray good = QFile::encodeName(m_dir.path()) + "/lat\xfc.json";
+    const QByteArray bad = QFile::encodeName(m_dir.path()) + "/lat\xfc-bad.json";
+    // QTemporaryDir cannot remove what QString cannot name.
+    const auto removeFiles = qScopeGuard([&] {
+        ::unlink(good.constData());
+        ::unlink(bad.constData());
+    });
+    for (const auto &[name, text] :
+         {std::pair {good, QByteArray("[1]")}, std::pair {bad, QByteArray("[1,]")}}) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, text.constData(), size_t(text.size())), ssize_t(text.size()));
+        ::close(fd);
+    }
+    const QString prefix = m_dir.filePath(QStringLiteral("lat"));
+    const auto runOn = [&prefix](const QString &suffix) {
+        const QString script
+                = QStringLiteral("exec \"$0\" parse \"$1$(printf '\\374')%1\"").arg(suffix);
+        return run({}, {}, [&](QProcess &process) {
+            process.setProgram(QStringLiteral("/bin/sh"));
+            process.setArguments(QStringList {QStringLiteral("-c"), script,
+                                              QStringLiteral(TOLVANE_TOOL), prefix});
+        });
+    };
+    const Result read = runOn(QStringLiteral(".json"));
+    QCOMPARE(read.err, QByteArray());
+    QCOMPARE(read.out, QByteArray("[1]\n"));
+    QCOMPARE(read.status, int(Success));
+    // The message names the file with the bytes given, so that it can be found.
+    const Result refused = runOn(QStringLiteral("-bad.json"));
+    QCOMPARE(refused.err, bad + ":1:4: expected a value, not ']'\n");
+    QCOMPARE(refused.status, int(Refused));
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_Tool)

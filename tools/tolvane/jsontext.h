@@ -2,6 +2,7 @@
 #ifndef TOLVANE_TOOL_JSONTEXT_H
 #define TOLVANE_TOOL_JSONTEXT_H
 
+#include "diagnostics.h"
 #include "feffescape.h"
 
 #include <QtCore/qbytearray.h>
@@ -9,41 +10,31 @@
 #include <QtCore/qjsonvalue.h>
 #include <QtCore/qstring.h>
 
-// Why a text is refused, and where: a byte offset into the user's own text.
-struct Refusal
+// What stands at the top level of a text, decided once for both commands.
+struct TopLevel
 {
-    qsizetype offset = 0;
-    QString message;
+    enum Kind { Nothing, Container, Lone };
+    Kind kind = Nothing;
+    // Past the one byte-order mark that Qt's parser skips, and past white
+    // space (RFC 8259, section 2); the text's size when there is no value.
+    qsizetype start = 0;
 };
+TopLevel topLevelOf(const QByteArray &text);
 
-// The offset of the top-level value: past a byte-order mark, which Qt's
-// parser skips, and past white space (RFC 8259, section 2). The text's size
-// when there is no value at all.
-qsizetype valueStart(const QByteArray &text);
-
-// The refusal of a text without any value (empty, or white space only).
-Refusal noValue(const QByteArray &text);
-
-inline bool opensContainer(char c)
-{
-    return c == '[' || c == '{';
-}
-
-// Reads the lone value (a string, number or literal) that starts at `start`,
-// with Qt's own grammar, since Qt's documents cannot hold one at the top level.
-bool readLoneValue(const QByteArray &text, qsizetype start, QJsonValue &value, Refusal &refusal);
-
-// Where and why Qt's parser refused `text`.
-Refusal refusalFromQt(const QByteArray &text, const QJsonParseError &error);
+// Reads the lone value (a string, number or literal) that stands at the top
+// level of `text`, with Qt's own grammar, since Qt's documents cannot hold one
+// there. A second byte-order mark is refused here too, for both commands:
+// outside a string it is not white space.
+bool readLoneValue(const QByteArray &text, const TopLevel &top, QJsonValue &value,
+                   Refusal &refusal);
 
 // The library writes and reads a U+FEFF that opens a string as \ufeff, and so
 // does the tool, with the library's own code.
 using TolvanePrivate::escapeFeffAfterQuotes;
 
 // QJsonDocument::fromJson on `text` with its U+FEFFs escaped as the library
-// escapes them. When it fails, `error` is Qt's verdict on `text` itself, so
-// that its offset points into the user's bytes.
-QJsonDocument readDocument(const QByteArray &text, QJsonParseError &error);
+// escapes them; when Qt refuses it, `refusal` says where and why in `text`.
+bool readDocument(const QByteArray &text, QJsonDocument &document, Refusal &refusal);
 
 // "bool", "number", "string" or "null": how a lone value is named in messages.
 QString kindOf(const QJsonValue &value);

@@ -1,30 +1,25 @@
 // SPDX-License-Identifier: MIT
 // tolvane: looks at, makes and checks the texts that the Tolvane library
 // writes and reads, from a shell.
+#include "diagnostics.h"
 #include "input.h"
 #include "jsontext.h"
 #include "output.h"
+#include "streams.h"
 
 #include <tolvane.h>
 
 #include <QtCore/qcommandlineparser.h>
 #include <QtCore/qcoreapplication.h>
+#include <QtCore/qfile.h>
 #include <QtCore/qjsondocument.h>
 #include <QtCore/qjsonvalue.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
 enum ExitStatus { Success = 0, Refused = 1, UsageOrFileError = 2 };
-
-void printError(const QString &line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-}
 
 int usageError(const QString &message)
 {
@@ -36,50 +31,39 @@ int usageError(const QString &message)
 int refuse(const Input &input, const Refusal &refusal)
 {
     const TextPosition at = positionOf(input.bytes(), refusal.offset);
-    printError(QStringLiteral("%1:%2:%3: %4")
-                       .arg(input.name())
-                       .arg(at.line)
-                       .arg(at.column)
-                       .arg(refusal.message));
+    printError(input.name() + ':' + QByteArray::number(at.line) + ':'
+               + QByteArray::number(at.column) + ": " + refusal.message.toUtf8());
     return Refused;
 }
 
-// The whole result in one write, so that a reader sees all of it or, when
-// anything failed before, nothing.
-int writeOutput(const QByteArray &out)
+int cannotRead(const Input &input)
 {
-    const size_t size = size_t(out.size());
-    if (std::fwrite(out.constData(), 1, size, stdout) != size || std::fflush(stdout) != 0) {
-        const int error = errno;
-        printError(QStringLiteral("tolvane: cannot write the output: %1")
-                           .arg(QString::fromLocal8Bit(std::strerror(error))));
-        return UsageOrFileError;
-    }
-    return Success;
+    printError("tolvane: cannot read " + input.name() + ": " + input.errorString().toUtf8());
+    return UsageOrFileError;
 }
 
-int serializeCommand(const Input &input)
+int write(const QByteArray &out)
+{
+    return writeOutput(out) ? Success : UsageOrFileError;
+}
+
+int serializeCommand(const Input &input, const TopLevel &top)
 {
     const QByteArray &bytes = input.bytes();
-    const qsizetype start = valueStart(bytes);
-    if (start == bytes.size())
-        return refuse(input, noValue(bytes));
-
     QVariant value;
-    if (opensContainer(bytes.at(start))) {
-        QJsonParseError error;
-        const QJsonDocument document = readDocument(bytes, error);
-        if (document.isNull())
-            return refuse(input, refusalFromQt(bytes, error));
+    Refusal refusal;
+    if (top.kind == TopLevel::Container) {
+        QJsonDocument document;
+        if (!readDocument(bytes, document, refusal))
+            return refuse(input, refusal);
         value = document.toVariant();
     } else {
         QJsonValue lone;
-        Refusal refusal;
-        if (!readLoneValue(bytes, start, lone, refusal))
+        if (!readLoneValue(bytes, top, lone, refusal))
             return refuse(input, refusal);
         if (lone.isNull())
             return refuse(input,
-                          {start,
+                          {top.start,
                            QStringLiteral("a lone null cannot travel: the single-value "
                                           "envelope holds a bool, a number or a string")});
         // An integer stays a qlonglong, as in Qt's own documents.
@@ -88,47 +72,48 @@ int serializeCommand(const Input &input)
 
     QString json;
     if (!Tolvane::serialize(value, json))
-        return refuse(input, {start, QStringLiteral("Tolvane::serialize refuses this value")});
+        return refuse(input, {top.start, QStringLiteral("Tolvane::serialize refuses this value")});
     value = QVariant();
     QByteArray out = json.toUtf8();
     json = QString();
     out.append('\n');
-    return writeOutput(out);
+    return write(out);
 }
 
-// Tolvane::parse says only that it refused; ask Qt's parser where and why.
-Refusal whyParseRefused(const QByteArray &bytes)
+// Tolvane::parse says only that it refused; find out where and why.
+Refusal whyParseRefused(const QByteArray &bytes, const TopLevel &top)
 {
-    const qsizetype start = valueStart(bytes);
-    if (start == bytes.size())
-        return noValue(bytes);
-    if (!opensContainer(bytes.at(start))) {
+    Refusal refusal;
+    if (top.kind == TopLevel::Lone) {
         QJsonValue lone;
-        Refusal refusal;
-        if (!readLoneValue(bytes, start, lone, refusal))
+        if (!readLoneValue(bytes, top, lone, refusal))
             return refusal;
         // A lone null has no envelope to suggest.
         const QString also = lone.isNull()
                 ? QString()
                 : QStringLiteral(", and a lone value only in its single-value envelope");
-        return {start,
+        return {top.start,
                 QStringLiteral("a lone %1 at the top level: Tolvane::parse reads an object or an "
                                "array%2")
                         .arg(kindOf(lone), also)};
     }
-    QJsonParseError error;
-    if (QJsonDocument::fromJson(bytes, &error).isNull())
-        return refusalFromQt(bytes, error);
-    return {start, QStringLiteral("Tolvane::parse refuses this text")};
+    QJsonDocument document;
+    if (!readDocument(bytes, document, refusal))
+        return refusal;
+    return {top.start, QStringLiteral("Tolvane::parse refuses this text")};
 }
 
-int parseCommand(const Input &input, bool pretty, bool types)
+int parseCommand(const Input &input, const TopLevel &top, bool pretty, bool types)
 {
     QVariant value;
+    // A lone value is refused before the library sees it: decoding drops a
+    // byte-order mark, and a second one would then pass as the first.
+    if (top.kind == TopLevel::Lone)
+        return refuse(input, whyParseRefused(input.bytes(), top));
     {
         const QString text = QString::fromUtf8(input.bytes());
         if (!Tolvane::parse(text, value))
-            return refuse(input, whyParseRefused(input.bytes()));
+            return refuse(input, whyParseRefused(input.bytes(), top));
     }
     QByteArray out;
     if (types) {
@@ -136,15 +121,43 @@ int parseCommand(const Input &input, bool pretty, bool types)
     } else {
         QString why;
         if (!writeJson(std::move(value), pretty, out, why))
-            return refuse(input, {valueStart(input.bytes()), why});
+            return refuse(input, {top.start, why});
     }
-    return writeOutput(out);
+    return write(out);
 }
+
+#ifndef Q_OS_WIN
+// The command line's own bytes for each positional argument, in the order
+// QCommandLineParser gives them: the arguments that are not options, and all
+// after "--". The tool's options take no values.
+QList<const char *> positionalBytes(int argc, char *argv[])
+{
+    QList<const char *> positional;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char *argument = argv[i];
+        if (!optionsEnded && std::strcmp(argument, "--") == 0)
+            optionsEnded = true;
+        else if (optionsEnded || argument[0] != '-' || argument[1] == '\0')
+            positional.append(argument);
+    }
+    return positional;
+}
+#endif
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const ClosedStreams closed = prepareStandardStreams();
+    // Nothing can be said without standard error, and every run may need to.
+    if (closed.error)
+        return UsageOrFileError;
+    if (closed.output) {
+        printError(QStringLiteral("tolvane: standard output is closed"));
+        return UsageOrFileError;
+    }
+
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tolvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
@@ -163,8 +176,9 @@ int main(int argc, char *argv[])
             "Without a file, or with -, the text is read from standard input. A refused text\n"
             "is reported on standard error as file:line:column: message, with columns counted\n"
             "in characters.\n"
-            "Exit status: 0 on success, 1 when the text is refused, 2 for a usage or file "
-            "error."));
+            "Exit status: 0 on success, 1 when the text is refused, 2 for a usage error, a\n"
+            "file that cannot be read, a closed standard stream or output that cannot be\n"
+            "written."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption prettyOption(QStringLiteral("pretty"),
@@ -185,10 +199,14 @@ int main(int argc, char *argv[])
     // which this tool keeps for refused texts.
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
+    // Written here rather than by showHelp() and showVersion(), which do not
+    // notice a failed write.
     if (parser.isSet(helpOption) || parser.optionNames().contains(QLatin1String("help-all")))
-        parser.showHelp(Success);
+        return write(parser.helpText().toUtf8());
     if (parser.isSet(versionOption))
-        parser.showVersion();
+        return write((QCoreApplication::applicationName() + QLatin1Char(' ')
+                      + QCoreApplication::applicationVersion() + QLatin1Char('\n'))
+                             .toUtf8());
 
     const QStringList arguments = parser.positionalArguments();
     if (arguments.isEmpty())
@@ -207,23 +225,43 @@ int main(int argc, char *argv[])
                 QStringLiteral("--%1 applies to parse only: serialize writes the "
                                "compact text that the library writes")
                         .arg(pretty ? QStringLiteral("pretty") : QStringLiteral("types")));
+    if (pretty && types)
+        return usageError(QStringLiteral("--pretty and --types exclude each other: --types "
+                                         "writes a tree of types, not JSON"));
 
     Input input;
-    if (!input.open(arguments.value(1))) {
-        printError(QStringLiteral("tolvane: cannot read %1: %2")
-                           .arg(input.name(), input.errorString()));
-        return UsageOrFileError;
+    const bool fromStandardInput = arguments.size() < 2 || arguments.at(1) == QLatin1String("-");
+    if (fromStandardInput) {
+        if (closed.input) {
+            printError(QStringLiteral("tolvane: standard input is closed"));
+            return UsageOrFileError;
+        }
+        if (!input.openStandardInput()) {
+            return cannotRead(input);
+        }
+    } else {
+        const QString &name = arguments.at(1);
+        if (name.isEmpty())
+            return usageError(
+                    QStringLiteral("the file name is empty; - stands for standard input"));
+#ifdef Q_OS_WIN
+        // Windows hands Qt the command line in UTF-16, which names every file.
+        const QByteArray nativeName;
+#else
+        const QList<const char *> positional = positionalBytes(argc, argv);
+        const QByteArray nativeName = positional.size() == arguments.size()
+                ? QByteArray(positional.at(1))
+                : QFile::encodeName(name);
+#endif
+        if (!input.openFile(name, nativeName)) {
+            return cannotRead(input);
+        }
     }
-    // RFC 8259, section 8.1: JSON text is UTF-8. Checked here because the
-    // decoding that both commands go through would quietly put U+FFFD in
-    // place of a broken sequence.
-    QString why;
-    const qsizetype invalid = findInvalidUtf8(input.bytes(), why);
-    if (invalid >= 0)
-        return refuse(
-                input,
-                {invalid,
-                 QStringLiteral("invalid UTF-8 at byte offset %1: %2").arg(invalid).arg(why)});
 
-    return serialize ? serializeCommand(input) : parseCommand(input, pretty, types);
+    if (const std::optional<Refusal> refusal = checkEncoding(input.bytes()))
+        return refuse(input, *refusal);
+    const TopLevel top = topLevelOf(input.bytes());
+    if (top.kind == TopLevel::Nothing)
+        return refuse(input, noValue(input.bytes()));
+    return serialize ? serializeCommand(input, top) : parseCommand(input, top, pretty, types);
 }

@@ -8,8 +8,40 @@
 #include <QtCore/qlocale.h>
 #include <QtCore/qnumeric.h>
 
-#include <cstdio>
 #include <utility>
+
+namespace {
+
+// Qt's writer formats numbers and escapes strings; an array of one element is
+// the one way to have it write a lone value.
+QByteArray loneValueJson(const QJsonValue &value)
+{
+    const QByteArray text = QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact);
+    return text.mid(1, text.size() - 2);
+}
+
+// Qt's indented form spreads an empty array or object over two lines; a
+// newline in that form is never inside a string, where it is escaped.
+QByteArray joinEmptyContainers(QByteArray text)
+{
+    char *const data = text.data();
+    const qsizetype size = text.size();
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        data[kept++] = data[i];
+        if ((data[i] != '[' && data[i] != '{') || i + 1 == size || data[i + 1] != '\n')
+            continue;
+        qsizetype close = i + 2;
+        while (close < size && data[close] == ' ')
+            ++close;
+        if (close < size && data[close] == (data[i] == '[' ? ']' : '}'))
+            i = close - 1;
+    }
+    text.truncate(kept);
+    return text;
+}
+
+} // namespace
 
 bool writeJson(QVariant &&value, bool pretty, QByteArray &out, QString &why)
 {
@@ -19,6 +51,8 @@ bool writeJson(QVariant &&value, bool pretty, QByteArray &out, QString &why)
         const QJsonDocument document = QJsonDocument::fromVariant(value);
         value = QVariant();
         text = document.toJson(pretty ? QJsonDocument::Indented : QJsonDocument::Compact);
+        if (pretty)
+            text = joinEmptyContainers(std::move(text));
     } else {
         // Only a string under the number key gives these: QString::toDouble
         // reads "nan" and "inf". Qt would write null, a different value.
@@ -28,11 +62,7 @@ bool writeJson(QVariant &&value, bool pretty, QByteArray &out, QString &why)
                           .arg(value.toDouble());
             return false;
         }
-        // Qt's writer formats numbers and escapes strings; an array of one
-        // element is the one way to have it write a lone value.
-        const QJsonDocument document(QJsonArray {QJsonValue::fromVariant(value)});
-        text = document.toJson(QJsonDocument::Compact);
-        text = text.mid(1, text.size() - 2);
+        text = loneValueJson(QJsonValue::fromVariant(value));
     }
     out = escapeFeffAfterQuotes(std::move(text));
     if (!out.endsWith('\n'))
@@ -41,65 +71,6 @@ bool writeJson(QVariant &&value, bool pretty, QByteArray &out, QString &why)
 }
 
 namespace {
-
-void appendHex(QByteArray &out, char16_t unit)
-{
-    char escape[8];
-    std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(unit));
-    out.append(escape);
-}
-
-// JSON string notation (RFC 8259, section 7) with the escapes Qt uses.
-void appendString(QByteArray &out, QStringView text)
-{
-    out.append('"');
-    qsizetype plainFrom = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        const char *escape = nullptr;
-        switch (unit) {
-        case u'"':
-            escape = "\\\"";
-            break;
-        case u'\\':
-            escape = "\\\\";
-            break;
-        case u'\b':
-            escape = "\\b";
-            break;
-        case u'\f':
-            escape = "\\f";
-            break;
-        case u'\n':
-            escape = "\\n";
-            break;
-        case u'\r':
-            escape = "\\r";
-            break;
-        case u'\t':
-            escape = "\\t";
-            break;
-        default:
-            if (QChar::isHighSurrogate(unit) && i + 1 < text.size()
-                && QChar::isLowSurrogate(text[i + 1].unicode())) {
-                ++i;
-                continue;
-            }
-            // Control characters, lone surrogates and a U+FEFF that Qt's
-            // parser would drop are shown as escapes.
-            if (unit >= 0x20 && !QChar::isSurrogate(unit) && !(unit == 0xFEFF && i == 0))
-                continue;
-        }
-        out.append(text.mid(plainFrom, i - plainFrom).toUtf8());
-        if (escape)
-            out.append(escape);
-        else
-            appendHex(out, unit);
-        plainFrom = i + 1;
-    }
-    out.append(text.mid(plainFrom).toUtf8());
-    out.append('"');
-}
 
 void indent(QByteArray &out, int depth)
 {
@@ -120,7 +91,7 @@ void appendTyped(QByteArray &out, const QVariant &value, int depth)
         out.append(" {\n");
         for (auto it = map.cbegin(), end = map.cend(); it != end;) {
             indent(out, depth + 1);
-            appendString(out, it.key());
+            out.append(loneValueJson(it.key()));
             out.append(": ");
             appendTyped(out, it.value(), depth + 1);
             out.append(++it == end ? "\n" : ",\n");
@@ -163,8 +134,7 @@ void appendTyped(QByteArray &out, const QVariant &value, int depth)
         out.append(' ').append(value.toString().toLatin1());
         return;
     default:
-        out.append(' ');
-        appendString(out, value.toString());
+        out.append(' ').append(loneValueJson(value.toString()));
         return;
     }
 }
@@ -176,5 +146,5 @@ QByteArray writeTypes(const QVariant &value)
     QByteArray out;
     appendTyped(out, value, 0);
     out.append('\n');
-    return out;
+    return escapeFeffAfterQuotes(std::move(out));
 }

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#ifndef TOLVANE_NESTING_H
+#define TOLVANE_NESTING_H
+
+#include <QtCore/qvariant.h>
+
+namespace TolvanePrivate {
+
+// Qt's parser refuses text nested deeper than this (QJsonParseError::DeepNesting),
+// counting every array and object. Qt's writer has no limit and recurses once
+// per level, so deeper values would either exhaust the stack or produce text
+// that can never be read back.
+inline constexpr int maximumNesting = 1024;
+
+// Qt also recurses through what adds no level to the text: CBOR tags, whose
+// content it writes in their place, and whatever a container used as a CBOR
+// map key holds, which it writes as one string. That recursion is bounded on
+// its own, along the same path.
+inline constexpr int maximumDetours = 1024;
+
+// Whether the text QJsonDocument::fromVariant and toJson make of value opens
+// at most maximumNesting arrays and objects, and Qt takes at most
+// maximumDetours other steps down on the way.
+bool fitsNesting(const QVariant &value);
+
+} // namespace TolvanePrivate
+
+#endif // TOLVANE_NESTING_H

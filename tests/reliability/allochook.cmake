@@ -1,0 +1,22 @@
+# The malloc replacement of allochook.h, as the target tolvane_allochook:
+# linked by tst_allocation and by bench/bench_heap. An object library, so that
+# the replacement is always linked in, not only when the program calls it.
+# Defined only where it can work: on glibc, whose allocator it wraps, and
+# without a sanitizer, which replaces malloc itself.
+include_guard(GLOBAL)
+include(CheckFunctionExists)
+include(CheckSymbolExists)
+
+# glibc's allocator under its own names, declared in no header.
+check_function_exists(__libc_memalign TOLVANE_HAVE_LIBC_ALLOCATOR)
+check_symbol_exists(malloc_usable_size malloc.h TOLVANE_HAVE_MALLOC_USABLE_SIZE)
+check_symbol_exists(backtrace execinfo.h TOLVANE_HAVE_BACKTRACE)
+
+if(TOLVANE_HAVE_LIBC_ALLOCATOR AND TOLVANE_HAVE_MALLOC_USABLE_SIZE AND TOLVANE_HAVE_BACKTRACE
+        AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    add_library(tolvane_allochook OBJECT
+        "${CMAKE_CURRENT_LIST_DIR}/allochook.h" "${CMAKE_CURRENT_LIST_DIR}/allochook.cpp")
+    target_include_directories(tolvane_allochook INTERFACE "${CMAKE_CURRENT_LIST_DIR}")
+    # Keep the frame pointers that backtrace() follows.
+    target_compile_options(tolvane_allochook PRIVATE -fno-omit-frame-pointer)
+endif()

@@ -1,0 +1,410 @@
+// SPDX-License-Identifier: MIT
+#include "diagnostics.h"
+
+#include "feffescape.h"
+
+#include <QtCore/qbytearrayview.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace {
+
+bool startsWithByteOrderMark(const QByteArray &text)
+{
+    return text.startsWith(TolvanePrivate::feffUtf8);
+}
+
+QString hexByte(uchar byte)
+{
+    return QStringLiteral("0x%1").arg(byte, 2, 16, QLatin1Char('0'));
+}
+
+// The first byte of an ill-formed UTF-8 sequence, or -1; `why` says what is
+// wrong with it. Only run on text already known to be ill-formed.
+qsizetype findInvalidUtf8(const QByteArray &text, QString &why)
+{
+    const auto *const data = reinterpret_cast<const uchar *>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const uchar lead = data[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+
+        // RFC 3629, section 4: the second byte's range excludes overlong
+        // forms, UTF-16 surrogates and code points above U+10FFFF.
+        int length = 0;
+        uchar low = 0x80;
+        uchar high = 0xBF;
+        const char *outOfRange = "";
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead == 0xE0) {
+            length = 3;
+            low = 0xA0;
+            outOfRange = "overlong encoding";
+        } else if (lead == 0xED) {
+            length = 3;
+            high = 0x9F;
+            outOfRange = "encoded UTF-16 surrogate";
+        } else if (lead >= 0xE1 && lead <= 0xEF) {
+            length = 3;
+        } else if (lead == 0xF0) {
+            length = 4;
+            low = 0x90;
+            outOfRange = "overlong encoding";
+        } else if (lead >= 0xF1 && lead <= 0xF3) {
+            length = 4;
+        } else if (lead == 0xF4) {
+            length = 4;
+            high = 0x8F;
+            outOfRange = "code point above U+10FFFF";
+        } else if (lead < 0xC0) {
+            why = QStringLiteral("stray continuation byte %1").arg(hexByte(lead));
+            return i;
+        } else {
+            why = QStringLiteral("byte %1 never occurs in UTF-8").arg(hexByte(lead));
+            return i;
+        }
+
+        for (int k = 1; k < length; ++k) {
+            if (i + k == size) {
+                why = QStringLiteral("sequence cut short by the end of the text");
+                return i;
+            }
+            const uchar byte = data[i + k];
+            if ((byte & 0xC0) != 0x80) {
+                why = QStringLiteral("incomplete sequence: %1 after %2")
+                              .arg(hexByte(byte), hexByte(data[i + k - 1]));
+                return i;
+            }
+            if (k == 1 && (byte < low || byte > high)) {
+                why = QString::fromLatin1(outOfRange);
+                return i;
+            }
+        }
+        i += length;
+    }
+    return -1;
+}
+
+// Qt's parser refuses deeper nesting.
+constexpr int nestingLimit = 1024;
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// RFC 8259 as Qt's parser reads it, on well-formed UTF-8. It accepts what Qt
+// accepts beyond the RFC (raw control characters in strings, "\\q", "2.", ".5"), so
+// that such a text does not hide the real culprit further on; it only ever
+// explains a refusal, and never gives a verdict of its own.
+class Scanner
+{
+public:
+    explicit Scanner(const QByteArray &text)
+        : m_data(text.constData())
+        , m_size(text.size())
+    { }
+
+    std::optional<Refusal> scan(qsizetype start)
+    {
+        m_at = start;
+        if (!value(0))
+            return m_refusal;
+        skipSpace();
+        if (m_at < m_size)
+            return Refusal {m_at, QStringLiteral("unexpected text after the value")};
+        return std::nullopt;
+    }
+
+private:
+    bool fail(qsizetype at, const QString &message)
+    {
+        m_refusal = {at, message};
+        return false;
+    }
+
+    bool failHere(const char *expected)
+    {
+        if (m_at == m_size)
+            return fail(m_at,
+                        QStringLiteral("the text ends where %1 is expected")
+                                .arg(QLatin1String(expected)));
+        return fail(m_at,
+                    QStringLiteral("expected %1, not %2").arg(QLatin1String(expected), found()));
+    }
+
+    // The character at the current offset, as a reader would name it.
+    QString found() const
+    {
+        const uchar c = uchar(m_data[m_at]);
+        if (c > 0x20 && c < 0x7F)
+            return QStringLiteral("'%1'").arg(QLatin1Char(char(c)));
+        // Decoded by hand: QString::fromUtf8 would drop a byte-order mark,
+        // the one character most worth naming here. The text is known to be
+        // well-formed UTF-8.
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        char32_t codePoint = length == 1 ? c : c & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            codePoint = (codePoint << 6) | (uchar(m_data[m_at + k]) & 0x3F);
+        const QString name
+                = QStringLiteral("U+%1").arg(uint(codePoint), 4, 16, QLatin1Char('0')).toUpper();
+        return codePoint == 0xFEFF ? name + QStringLiteral(" (a byte-order mark)") : name;
+    }
+
+    void skipSpace()
+    {
+        while (m_at < m_size && isJsonSpace(m_data[m_at]))
+            ++m_at;
+    }
+
+    bool startsHere(QLatin1String word) const
+    {
+        return m_size - m_at >= word.size()
+                && QByteArrayView(m_data + m_at, word.size()) == QByteArrayView(word);
+    }
+
+    bool value(int depth)
+    {
+        skipSpace();
+        if (m_at == m_size)
+            return failHere("a value");
+        switch (m_data[m_at]) {
+        case '[':
+        case '{':
+            if (depth == nestingLimit)
+                return fail(m_at, QStringLiteral("nested deeper than %1 levels").arg(nestingLimit));
+            return m_data[m_at] == '[' ? array(depth + 1) : object(depth + 1);
+        case '"':
+            return string();
+        case 't':
+        case 'f':
+        case 'n':
+            for (QLatin1String literal :
+                 {QLatin1String("true"), QLatin1String("false"), QLatin1String("null")}) {
+                if (startsHere(literal)) {
+                    m_at += literal.size();
+                    return true;
+                }
+            }
+            return fail(m_at, QStringLiteral("invalid literal: JSON has true, false and null"));
+        default:
+            if (m_data[m_at] == '-' || m_data[m_at] == '.' || isDigit(m_data[m_at]))
+                return number();
+            return failHere("a value");
+        }
+    }
+
+    bool array(int depth)
+    {
+        ++m_at;
+        skipSpace();
+        if (m_at < m_size && m_data[m_at] == ']') {
+            ++m_at;
+            return true;
+        }
+        for (;;) {
+            if (!value(depth))
+                return false;
+            skipSpace();
+            if (m_at < m_size && m_data[m_at] == ',') {
+                ++m_at;
+            } else if (m_at < m_size && m_data[m_at] == ']') {
+                ++m_at;
+                return true;
+            } else {
+                return failHere("',' or ']'");
+            }
+        }
+    }
+
+    bool object(int depth)
+    {
+        ++m_at;
+        skipSpace();
+        if (m_at < m_size && m_data[m_at] == '}') {
+            ++m_at;
+            return true;
+        }
+        for (;;) {
+            skipSpace();
+            if (m_at == m_size || m_data[m_at] != '"')
+                return failHere("a member name in quotes");
+            if (!string())
+                return false;
+            skipSpace();
+            if (m_at == m_size || m_data[m_at] != ':')
+                return failHere("':' after the member name");
+            ++m_at;
+            if (!value(depth))
+                return false;
+            skipSpace();
+            if (m_at < m_size && m_data[m_at] == ',') {
+                ++m_at;
+            } else if (m_at < m_size && m_data[m_at] == '}') {
+                ++m_at;
+                return true;
+            } else {
+                return failHere("',' or '}'");
+            }
+        }
+    }
+
+    bool string()
+    {
+        const qsizetype start = m_at++;
+        while (m_at < m_size) {
+            const char c = m_data[m_at];
+            if (c == '"') {
+                ++m_at;
+                return true;
+            }
+            if (c != '\\') {
+                ++m_at;
+                continue;
+            }
+            // Qt takes any character after a backslash as itself, except
+            // that \u needs four hex digits.
+            const qsizetype escape = m_at++;
+            if (m_at < m_size && m_data[m_at++] == 'u') {
+                for (int k = 0; k < 4; ++k, ++m_at) {
+                    if (m_at == m_size || !std::isxdigit(uchar(m_data[m_at])))
+                        return fail(escape,
+                                    QStringLiteral("invalid escape: \\u takes four hex digits"));
+                }
+            }
+        }
+        return fail(start, QStringLiteral("unterminated string: no closing quotation mark"));
+    }
+
+    bool number()
+    {
+        // Qt's reading of a number: what it takes as the number's text, which
+        // must then convert to a finite double.
+        const qsizetype start = m_at;
+        qsizetype digits = 0;
+        const auto takeDigits = [&] {
+            while (m_at < m_size && isDigit(m_data[m_at])) {
+                ++m_at;
+                ++digits;
+            }
+        };
+        if (m_data[m_at] == '-')
+            ++m_at;
+        if (m_at < m_size && m_data[m_at] == '0') {
+            ++m_at;
+            ++digits;
+        } else {
+            takeDigits();
+        }
+        if (m_at < m_size && m_data[m_at] == '.') {
+            ++m_at;
+            takeDigits();
+        }
+        bool wellFormed = digits > 0;
+        if (m_at < m_size && (m_data[m_at] == 'e' || m_data[m_at] == 'E')) {
+            ++m_at;
+            if (m_at < m_size && (m_data[m_at] == '+' || m_data[m_at] == '-'))
+                ++m_at;
+            digits = 0;
+            takeDigits();
+            wellFormed = wellFormed && digits > 0;
+        }
+        if (!wellFormed)
+            return fail(start, QStringLiteral("invalid number"));
+        bool ok = false;
+        const double number = QByteArrayView(m_data + start, m_at - start).toDouble(&ok);
+        if (!ok || !std::isfinite(number))
+            return fail(start, QStringLiteral("number out of the range of a double"));
+        return true;
+    }
+
+    const char *m_data;
+    qsizetype m_size;
+    qsizetype m_at = 0;
+    Refusal m_refusal;
+};
+
+} // namespace
+
+TextPosition positionOf(const QByteArray &text, qsizetype offset)
+{
+    offset = std::clamp<qsizetype>(offset, 0, text.size());
+    const char *const data = text.constData();
+    TextPosition position;
+    qsizetype i = startsWithByteOrderMark(text) && offset >= 3 ? 3 : 0;
+    for (; i < offset; ++i) {
+        const char byte = data[i];
+        if (byte == '\n' || (byte == '\r' && (i + 1 == text.size() || data[i + 1] != '\n'))) {
+            ++position.line;
+            position.column = 1;
+        } else if (byte != '\r' && (static_cast<uchar>(byte) & 0xC0) != 0x80) {
+            // Continuation bytes belong to the character before them.
+            ++position.column;
+        }
+    }
+    return position;
+}
+
+std::optional<Refusal> checkEncoding(const QByteArray &text)
+{
+    // UTF-32LE first: its mark begins with the UTF-16LE one.
+    static const struct
+    {
+        QByteArrayView mark;
+        const char *name;
+    } marks[] = {
+            {QByteArrayView("\xFF\xFE\0\0", 4), "UTF-32LE"},
+            {QByteArrayView("\0\0\xFE\xFF", 4), "UTF-32BE"},
+            {QByteArrayView("\xFF\xFE", 2), "UTF-16LE"},
+            {QByteArrayView("\xFE\xFF", 2), "UTF-16BE"},
+    };
+    for (const auto &mark : marks) {
+        if (text.startsWith(mark.mark))
+            return Refusal {0,
+                            QStringLiteral("the text is %1; tolvane reads UTF-8")
+                                    .arg(QLatin1String(mark.name))};
+    }
+
+    // RFC 8259, section 8.1: JSON text is UTF-8. Checked here because the
+    // decoding that both commands go through would quietly put U+FFFD in
+    // place of a broken sequence.
+    if (QByteArrayView(text).isValidUtf8())
+        return std::nullopt;
+    QString why;
+    const qsizetype invalid = findInvalidUtf8(text, why);
+    if (invalid < 0)
+        return std::nullopt;
+    return Refusal {invalid,
+                    QStringLiteral("invalid UTF-8 at byte offset %1: %2").arg(invalid).arg(why)};
+}
+
+Refusal noValue(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return {0, QStringLiteral("no JSON value: the text is empty")};
+    return {text.size(), QStringLiteral("no JSON value: the text holds only white space")};
+}
+
+Refusal explainRefusal(const QByteArray &text, QJsonParseError::ParseError qtError,
+                       qsizetype qtOffset)
+{
+    Scanner scanner(text);
+    if (std::optional<Refusal> refusal
+        = scanner.scan(startsWithByteOrderMark(text) ? qsizetype(3) : qsizetype(0)))
+        return *refusal;
+    QJsonParseError error;
+    error.error = qtError;
+    return {std::clamp<qsizetype>(qtOffset, 0, text.size()), error.errorString()};
+}
