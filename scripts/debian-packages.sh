@@ -17,7 +17,7 @@ tolvane_packages() {
         # dpkg-shlibdeps.
         test)
             tolvane_packages demo
-            echo pkg-config binutils dpkg-dev file gdb \
+            echo pkg-config binutils dpkg-dev file \
                 libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
             ;;
         # libclang-rt-dev: the sanitizer and libFuzzer runtimes of the default
