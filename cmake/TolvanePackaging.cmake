@@ -90,20 +90,10 @@ if(TOLVANE_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${_tolvane_library_dir}")
 else()
     # Without dpkg-shlibdeps, the package that holds Qt Core here names the
-    # dependency: libqt6core6 on Debian 12, libqt6core6t64 since time_t
-    # became 64 bits wide.
-    set(_tolvane_qtcore_package libqt6core6)
-    find_program(TOLVANE_DPKG_QUERY dpkg-query)
-    mark_as_advanced(TOLVANE_DPKG_QUERY)
-    if(TOLVANE_DPKG_QUERY)
-        get_target_property(_tolvane_qtcore Qt6::Core LOCATION)
-        get_filename_component(_tolvane_qtcore "${_tolvane_qtcore}" REALPATH)
-        execute_process(COMMAND "${TOLVANE_DPKG_QUERY}" --search "${_tolvane_qtcore}"
-            OUTPUT_VARIABLE _tolvane_owner ERROR_QUIET)
-        if(_tolvane_owner MATCHES "^([^:, ]+)")
-            set(_tolvane_qtcore_package "${CMAKE_MATCH_1}")
-        endif()
-    endif()
+    # dependency.
+    include("${CMAKE_CURRENT_LIST_DIR}/TolvaneQtCorePackage.cmake")
+    get_target_property(_tolvane_qtcore Qt6::Core LOCATION)
+    tolvane_qtcore_package(_tolvane_qtcore_package "${_tolvane_qtcore}" libqt6core6)
     set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS
         "${_tolvane_qtcore_package} (>= ${TOLVANE_QT_MINIMUM}), libstdc++6, libc6")
     set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS}")

@@ -105,18 +105,9 @@ function(check_package name)
 endfunction()
 
 set(lib "usr/${LIBDIR}")
-# Qt Core's package is the one that holds the library built against:
-# libqt6core6, or libqt6core6t64 where time_t became 64 bits wide.
-set(qtcore "libqt6core6(t64)?")
-find_program(DPKG_QUERY dpkg-query)
-get_filename_component(qt_core_file "${QT_CORE_FILE}" REALPATH)
-if(DPKG_QUERY)
-    execute_process(COMMAND "${DPKG_QUERY}" --search "${qt_core_file}"
-        OUTPUT_VARIABLE owner ERROR_QUIET)
-    if(owner MATCHES "^([^:, ]+)")
-        set(qtcore "${CMAKE_MATCH_1}")
-    endif()
-endif()
+# Qt Core's package is the one that holds the library built against.
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/TolvaneQtCorePackage.cmake")
+tolvane_qtcore_package(qtcore "${QT_CORE_FILE}" "libqt6core6(t64)?")
 check_package("${runtime}"
     SECTION libs
     FILES "${lib}/libTolvane.so.${VERSION}"
