@@ -21,8 +21,12 @@ tolvane_packages() {
                 libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
             ;;
         # libclang-rt-dev: the sanitizer and libFuzzer runtimes of the default
-        # clang, whichever version that is.
-        sanitize) echo clang libclang-rt-dev cmake ninja-build qt6-base-dev pkg-config binutils ;;
+        # clang, whichever version that is. The sanitized suite makes the
+        # Debian packages too, so it needs what test needs for them.
+        sanitize)
+            echo clang libclang-rt-dev cmake ninja-build qt6-base-dev pkg-config binutils \
+                dpkg-dev file
+            ;;
         fuzz) echo clang libclang-rt-dev cmake ninja-build qt6-base-dev ;;
         bench)
             echo cmake ninja-build g++ qt6-base-dev libbenchmark-dev \
