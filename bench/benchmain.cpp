@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <ostream>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,23 @@ double nanosecondsPer(benchmark::TimeUnit unit)
     return 1;
 }
 
+// Google Benchmark 1.8 replaced Run::error_occurred with Run::skipped, which
+// also covers SkipWithMessage; either way the run measured nothing.
+template<typename Run, typename = void> struct HasSkipped : std::false_type
+{ };
+
+template<typename Run>
+struct HasSkipped<Run, std::void_t<decltype(std::declval<Run>().skipped)>> : std::true_type
+{ };
+
+template<typename Run> bool measuredNothing(const Run &run)
+{
+    if constexpr (HasSkipped<Run>::value)
+        return static_cast<int>(run.skipped) != 0;
+    else
+        return run.error_occurred;
+}
+
 // The console table as usual, then each case against its reference. With
 // repetitions the median is compared, else the mean of the runs.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -51,7 +69,7 @@ public:
     {
         benchmark::ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.error_occurred)
+            if (measuredNothing(run))
                 continue;
             Time &time = times[run.run_name.function_name];
             const double nanoseconds = run.GetAdjustedCPUTime() * nanosecondsPer(run.time_unit);

@@ -1,6 +1,61 @@
-# Sourced by the scripts beside it: installs Debian packages that are missing.
-# Uses apt-get directly as root and through sudo otherwise.
+# Sourced by the scripts beside it and by .ci/run: the one list of the Debian
+# packages that each of them needs, and the functions that install what is
+# missing (with apt-get as root, through sudo otherwise).
 
+# tolvane_packages PURPOSE...: prints the packages that the purposes need.
+tolvane_packages() {
+    local purpose
+    for purpose in "$@"; do
+        case $purpose in
+        # What a fresh root of test-on-debian holds beyond the base system,
+        # as a freshly installed machine or container would.
+        fresh-root) echo git ca-certificates ;;
+        # The host side of test-on-debian.
+        debian-root) echo mmdebstrap ;;
+        demo) echo cmake ninja-build g++ qt6-base-dev ;;
+        # file: CPack's Debian generator needs it once dpkg-dev brings
+        # dpkg-shlibdeps.
+        test)
+            tolvane_packages demo
+            echo pkg-config binutils dpkg-dev file \
+                libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
+            ;;
+        # libclang-rt-dev: the sanitizer and libFuzzer runtimes of the default
+        # clang, whichever version that is. The sanitized suite makes the
+        # Debian packages too, so it needs what test needs for them.
+        sanitize)
+            echo clang libclang-rt-dev cmake ninja-build qt6-base-dev pkg-config binutils \
+                dpkg-dev file
+            ;;
+        fuzz) echo clang libclang-rt-dev cmake ninja-build qt6-base-dev ;;
+        bench)
+            echo cmake ninja-build g++ qt6-base-dev libbenchmark-dev \
+                nlohmann-json3-dev libsimdjson-dev valgrind gnuplot-nox python3 git
+            ;;
+        # The mingw-w64 cross compiler, wine to run its programs, the host Qt
+        # whose tools and source the Windows Qt is built from, and dpkg-dev
+        # for apt-get source.
+        windows)
+            echo cmake ninja-build qt6-base-dev dpkg-dev \
+                g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
+            ;;
+        *)
+            echo "tolvane_packages: no package list for '$purpose'" >&2
+            return 1
+            ;;
+        esac
+    done
+}
+
+# tolvane_install PURPOSE...: installs what the purposes need.
+tolvane_install() {
+    local packages
+    packages=$(tolvane_packages "$@") || return 1
+    # shellcheck disable=SC2086 # one word per package
+    tolvane_install_packages $packages
+}
+
+# tolvane_install_packages PACKAGE...: installs those of them that are missing.
 tolvane_install_packages() {
     local missing=()
     local package
@@ -16,13 +71,10 @@ tolvane_install_packages() {
         command -v sudo >/dev/null || { echo "need root or sudo to install: ${missing[*]}" >&2; return 1; }
         sudo=(sudo)
     fi
+    # sudo would drop DEBIAN_FRONTEND from the environment; the lock timeout
+    # waits for another apt run instead of failing.
+    local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600)
     echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    "${apt[@]}" update
+    "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
 }
-
-# scripts/test-windows: the mingw-w64 cross compiler, wine to run its
-# programs, the host Qt whose tools and source the Windows Qt is built from,
-# and dpkg-dev for apt-get source.
-tolvane_windows_packages=(cmake ninja-build qt6-base-dev dpkg-dev
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64)
