@@ -14,12 +14,14 @@ tolvane_packages() {
         debian-root) echo mmdebstrap ;;
         demo) echo cmake ninja-build g++ qt6-base-dev ;;
         # file: CPack's Debian generator needs it once dpkg-dev brings
-        # dpkg-shlibdeps.
+        # dpkg-shlibdeps. lintian: the packaging test fails on its warnings.
         test)
             tolvane_packages demo
-            echo pkg-config binutils dpkg-dev file \
+            echo pkg-config binutils dpkg-dev file lintian \
                 libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
             ;;
+        # The formatting check of .ci/run, with the committed .clang-format.
+        format) echo clang-format git ;;
         # libclang-rt-dev: the sanitizer and libFuzzer runtimes of the default
         # clang, whichever version that is. The sanitized suite makes the
         # Debian packages too, so it needs what test needs for them.
