@@ -199,7 +199,7 @@ def count_instructions(build, results, plan, jobs):
 
 def heap_plan(programs):
     corpora = m.corpora_of(programs.get("bench_corpora", []))
-    context = {m.split(n)[2] for n in programs.get("bench_context", [])} - {"qt"}
+    context = m.context_libraries_of(programs.get("bench_context", []))
     plan = []
     for input_name in corpora + [m.TEXT_INPUT]:
         paths = HEAP_PATHS + (tuple(sorted(context)) if input_name in corpora else ())

@@ -126,8 +126,7 @@ class Measurements:
 
     @property
     def context_libraries(self):
-        paths = [split(name)[2] for name in self.names("bench_context")]
-        return [p for p in dict.fromkeys(paths) if p != "qt"]
+        return context_libraries_of(self.names("bench_context"))
 
     @property
     def sizes(self):
@@ -143,6 +142,11 @@ class Measurements:
     @property
     def heap_inputs(self):
         return list(dict.fromkeys(entry["input"] for entry in self._heap.values()))
+
+
+def context_libraries_of(names):
+    """The other JSON libraries among case names of bench_context."""
+    return [p for p in dict.fromkeys(split(n)[2] for n in names) if p != "qt"]
 
 
 def corpora_of(names):
