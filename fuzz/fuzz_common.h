@@ -31,18 +31,9 @@
 namespace FuzzCommon {
 
 // The keys as the tests spell them, so that a changed key shows here too.
-inline const QString &boolKey()
-{
-    return TestValues::boolKey;
-}
-inline const QString &stringKey()
-{
-    return TestValues::stringKey;
-}
-inline const QString &numberKey()
-{
-    return TestValues::numberKey;
-}
+using TestValues::boolKey;
+using TestValues::numberKey;
+using TestValues::stringKey;
 
 // fuzz_parse reads its first byte as the encoding of the rest: even for
 // UTF-8, odd for UTF-16 in host order.

@@ -32,11 +32,11 @@ QVariant unwrapped(const QVariant &value)
     const QVariantMap map = value.toMap();
     if (map.size() != 1)
         return value;
-    if (map.constBegin().key() == boolKey())
+    if (map.constBegin().key() == boolKey)
         return QVariant(map.constBegin().value().toBool());
-    if (map.constBegin().key() == stringKey())
+    if (map.constBegin().key() == stringKey)
         return QVariant(map.constBegin().value().toString());
-    if (map.constBegin().key() == numberKey())
+    if (map.constBegin().key() == numberKey)
         return QVariant(map.constBegin().value().toDouble());
     return value;
 }

@@ -56,10 +56,10 @@ bool isDocumentContainer(int typeId)
 const QString &keyFor(int typeId)
 {
     if (typeId == QMetaType::Bool)
-        return boolKey();
+        return boolKey;
     if (typeId == QMetaType::QString || typeId == QMetaType::QByteArray)
-        return stringKey();
-    return numberKey();
+        return stringKey;
+    return numberKey;
 }
 
 bool hasLoneSurrogate(const QString &text)

@@ -107,10 +107,10 @@ void builtInParseSeeds()
     const auto envelope = [](const QString &key, const QByteArray &value) {
         return "{\"" + key.toUtf8() + "\":" + value + '}';
     };
-    parseSeed(QStringLiteral("envelope-bool"), envelope(boolKey(), "true"));
-    parseSeed(QStringLiteral("envelope-string"), envelope(stringKey(), "\"s\xef\xbb\xbf\""));
-    parseSeed(QStringLiteral("envelope-number"), envelope(numberKey(), "1.5e300"));
-    parseSeed(QStringLiteral("envelope-number-nan"), envelope(numberKey(), "\"nan\""));
+    parseSeed(QStringLiteral("envelope-bool"), envelope(boolKey, "true"));
+    parseSeed(QStringLiteral("envelope-string"), envelope(stringKey, "\"s\xef\xbb\xbf\""));
+    parseSeed(QStringLiteral("envelope-number"), envelope(numberKey, "1.5e300"));
+    parseSeed(QStringLiteral("envelope-number-nan"), envelope(numberKey, "\"nan\""));
     parseSeed(QStringLiteral("byte-order-marks"),
               "[\"\xef\xbb\xbf"
               "a\",{\"\xef\xbb\xbfk\":\"\\ufeff\"}]");

@@ -88,9 +88,9 @@ QString specialString(FuzzedDataProvider &provider)
             QString(QChar(0xDC00)) + QChar(0xD800),
             QStringLiteral("\\\uFEFF"),
             QString(QChar(0)),
-            boolKey(),
-            stringKey(),
-            numberKey(),
+            boolKey,
+            stringKey,
+            numberKey,
             QStringLiteral("\x01\x1F\x7F\u2028\u2029"),
             QStringLiteral("nan"),
             QStringLiteral("\U0001F600"),
@@ -114,15 +114,15 @@ QString memberName(FuzzedDataProvider &provider)
 {
     switch (provider.ConsumeEnum<Name>()) {
     case Name::BoolKey:
-        return boolKey();
+        return boolKey;
     case Name::StringKey:
-        return stringKey();
+        return stringKey;
     case Name::NumberKey:
-        return numberKey();
+        return numberKey;
     case Name::BoolKeyLowered:
-        return boolKey().toLower();
+        return boolKey.toLower();
     case Name::NumberKeyAfterSpace:
-        return QLatin1Char(' ') + numberKey();
+        return QLatin1Char(' ') + numberKey;
     case Name::ByteOrderMarkFirst:
         return QStringLiteral("\uFEFFk");
     case Name::Special:

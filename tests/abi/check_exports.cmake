@@ -5,19 +5,16 @@
 
 cmake_minimum_required(VERSION 3.21)
 
-include("${CMAKE_CURRENT_LIST_DIR}/run.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../run.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/exports.cmake")
 
 set(failures "")
 
 # Every dynamic symbol that the library defines, demangled.
-run(defined "${NM}" -D --defined-only --demangle "${LIBRARY}")
+run("${NM}" -D --defined-only --demangle "${LIBRARY}")
+set(defined "${output}")
 message(STATUS "nm -D --defined-only --demangle:\n${defined}")
 string(REGEX MATCHALL "[^\n]+" lines "${defined}")
-set(allowed
-    "Tolvane::parse(QString const&, QVariant&)"
-    "Tolvane::serialize(QVariant const&, QString&)"
-    "Tolvane::operator=(Tolvane const&)"
-    "Tolvane::operator=(Tolvane&&)")
 set(found "")
 foreach(line IN LISTS lines)
     if(NOT line MATCHES "^[0-9a-fA-F]* *([A-Za-z]) (.+)$")
@@ -29,15 +26,14 @@ foreach(line IN LISTS lines)
     if(type STREQUAL "u")
         list(APPEND failures "GNU unique symbol (makes the library NODELETE): ${name}")
     endif()
-    if(NOT name IN_LIST allowed)
+    if(NOT name IN_LIST allowed_exports)
         list(APPEND failures "exported outside class Tolvane's four members: ${type} ${name}")
     elseif(NOT type STREQUAL "T")
         list(APPEND failures "not an ordinary function symbol: ${type} ${name}")
     endif()
     list(APPEND found "${name}")
 endforeach()
-foreach(required "Tolvane::parse(QString const&, QVariant&)"
-        "Tolvane::serialize(QVariant const&, QString&)")
+foreach(required IN LISTS required_exports)
     if(NOT required IN_LIST found)
         list(APPEND failures "not exported: ${required}")
     endif()
@@ -45,7 +41,8 @@ endforeach()
 
 # The same table through readelf: no unique, object or thread-local symbol is
 # defined, undefined ones included in the look for unique binding.
-run(dynsyms "${READELF}" -W --dyn-syms "${LIBRARY}")
+run("${READELF}" -W --dyn-syms "${LIBRARY}")
+set(dynsyms "${output}")
 string(REGEX MATCHALL "[^\n]+" lines "${dynsyms}")
 foreach(line IN LISTS lines)
     # Num: Value Size Type Bind Vis Ndx Name
@@ -64,14 +61,16 @@ foreach(line IN LISTS lines)
     endif()
 endforeach()
 
-run(dynamic "${READELF}" -W -d "${LIBRARY}")
+run("${READELF}" -W -d "${LIBRARY}")
+set(dynamic "${output}")
 if(dynamic MATCHES "FLAGS_1[^\n]*NODELETE")
     list(APPEND failures "DF_1_NODELETE is set: the library can never be unloaded")
 endif()
 if(dynamic MATCHES "TEXTREL")
     list(APPEND failures "text relocations")
 endif()
-run(segments "${READELF}" -W -l "${LIBRARY}")
+run("${READELF}" -W -l "${LIBRARY}")
+set(segments "${output}")
 if(segments MATCHES "\n *TLS ")
     list(APPEND failures "a TLS segment: the library has thread-local data")
 endif()

@@ -5,9 +5,11 @@
 
 cmake_minimum_required(VERSION 3.21)
 
-include("${CMAKE_CURRENT_LIST_DIR}/run.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../run.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/exports.cmake")
 
-run(headers "${OBJDUMP}" -p "${LIBRARY}")
+run("${OBJDUMP}" -p "${LIBRARY}")
+set(headers "${output}")
 set(failures "")
 
 get_filename_component(file "${LIBRARY}" NAME)
@@ -24,23 +26,18 @@ string(REGEX REPLACE "[ \t]*\\[ *[0-9]+\\] " "" mangled "${CMAKE_MATCH_1}")
 string(REGEX MATCHALL "[^\n]+" mangled "${mangled}")
 set(names "")
 if(mangled)
-    run(demangled "${CXXFILT}" ${mangled})
+    run("${CXXFILT}" ${mangled})
+    set(demangled "${output}")
     string(REGEX MATCHALL "[^\n]+" names "${demangled}")
 endif()
 message(STATUS "exports:\n  ${names}")
 
-set(allowed
-    "Tolvane::parse(QString const&, QVariant&)"
-    "Tolvane::serialize(QVariant const&, QString&)"
-    "Tolvane::operator=(Tolvane const&)"
-    "Tolvane::operator=(Tolvane&&)")
 foreach(name IN LISTS names)
-    if(NOT name IN_LIST allowed)
+    if(NOT name IN_LIST allowed_exports)
         list(APPEND failures "exported outside class Tolvane's four members: ${name}")
     endif()
 endforeach()
-foreach(required "Tolvane::parse(QString const&, QVariant&)"
-        "Tolvane::serialize(QVariant const&, QString&)")
+foreach(required IN LISTS required_exports)
     if(NOT required IN_LIST names)
         list(APPEND failures "not exported: ${required}")
     endif()

@@ -5,12 +5,13 @@
 
 cmake_minimum_required(VERSION 3.21)
 
-include("${CMAKE_CURRENT_LIST_DIR}/run.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../run.cmake")
 
 string(REGEX MATCH "^([0-9]+)\\.([0-9]+)" _ "${QT_VERSION}")
 set(tag "qt_version_tag_${CMAKE_MATCH_1}_${CMAKE_MATCH_2}")
 
-run(headers "${OBJDUMP}" -p "${LIBRARY}")
+run("${OBJDUMP}" -p "${LIBRARY}")
+set(headers "${output}")
 # The imports of one DLL run from its name to the next blank line.
 if(NOT headers MATCHES "DLL Name: (Qt[0-9]Core[^\n]*)\n(([^\n]+\n)*)")
     message(FATAL_ERROR "imports nothing from Qt Core:\n${headers}")

@@ -5,10 +5,11 @@
 
 cmake_minimum_required(VERSION 3.21)
 
-include("${CMAKE_CURRENT_LIST_DIR}/run.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../run.cmake")
 
 # windres reads the resources of a built image back as resource script.
-run(resource "${WINDRES}" -i "${LIBRARY}" -O rc)
+run("${WINDRES}" -i "${LIBRARY}" -O rc)
+set(resource "${output}")
 message(STATUS "version resource:\n${resource}")
 
 set(four "${VERSION}.0")

@@ -46,12 +46,12 @@ QStringList convertAll(const LoadedLibrary &library)
 
     QStringList results;
     const auto write = [&](const QVariant &value) {
-        QString json = QStringLiteral("untouched");
+        QString json = TestValues::untouchedText;
         const bool ok = serialize(value, json);
         results << QString::number(ok) + QLatin1Char(' ') + json;
     };
     const auto read = [&](const QString &json) {
-        QVariant value = QStringLiteral("untouched");
+        QVariant value = TestValues::untouchedValue;
         const bool ok = parse(json, value);
         results << QString::number(ok) + QLatin1Char(' ') + QString::fromLatin1(value.typeName())
                         + QLatin1Char(' ') + value.toString();
@@ -62,9 +62,9 @@ QStringList convertAll(const LoadedLibrary &library)
     write(42);
     write(QVariantMap {{QStringLiteral("a"), QVariantList {1, QStringLiteral("b")}}});
     write(QVariant());
-    read(QLatin1String("{\"%1\":false}").arg(boolKey));
-    read(QLatin1String("{\"%1\":\"text\"}").arg(stringKey));
-    read(QLatin1String("{\"%1\":2.5}").arg(numberKey));
+    read(TestValues::envelope(boolKey, QStringLiteral("false")));
+    read(TestValues::envelope(stringKey, QStringLiteral("\"text\"")));
+    read(TestValues::envelope(numberKey, QStringLiteral("2.5")));
     read(QStringLiteral("[1,2]"));
     read(QStringLiteral("1"));
     return results;
@@ -106,9 +106,9 @@ private slots:
             QVERIFY(library.close());
         }
         const QStringList expected = {
-                QLatin1String("1 {\"%1\":true}").arg(boolKey),
-                QLatin1String("1 {\"%1\":\"text\"}").arg(stringKey),
-                QLatin1String("1 {\"%1\":42}").arg(numberKey),
+                QStringLiteral("1 ") + TestValues::envelope(boolKey, QStringLiteral("true")),
+                QStringLiteral("1 ") + TestValues::envelope(stringKey, QStringLiteral("\"text\"")),
+                QStringLiteral("1 ") + TestValues::envelope(numberKey, QStringLiteral("42")),
                 QStringLiteral("1 {\"a\":[1,\"b\"]}"),
                 QStringLiteral("0 untouched"),
                 QStringLiteral("1 bool false"),

@@ -37,21 +37,9 @@ using FaultInjection::nameOf;
 using FaultInjection::Report;
 using TestValues::Nesting;
 
-// Outputs hold these before a call; an untouched output still shares their data.
-const QString untouchedText = QString::fromLatin1("untouched");
-const QVariant untouchedValue = QVariant(QString::fromLatin1("untouched value"));
-
-bool isUntouched(const QString &text)
-{
-    return text.isSharedWith(untouchedText);
-}
-
-bool isUntouched(const QVariant &value)
-{
-    return value.typeId() == QMetaType::QString
-            && static_cast<const QString *>(value.constData())
-                       ->isSharedWith(*static_cast<const QString *>(untouchedValue.constData()));
-}
+using TestValues::isUntouched;
+using TestValues::untouchedText;
+using TestValues::untouchedValue;
 
 // Places in Qt 6.4 that lose memory when an allocation inside them throws.
 const std::vector<FaultInjection::KnownLeak> knownQtLeaks = {

@@ -109,6 +109,7 @@ void tst_Tool::initTestCase()
                   "e\"]"));
     QVERIFY(write("utf16.json", QByteArray("\xff\xfe[\0]\0", 6)));
     QVERIFY(write("empty.json", ""));
+    QVERIFY(write("one.json", "[1]"));
 }
 
 // %TMP% is the folder with the fixtures, %EXAMPLES% the bundled samples.
@@ -669,9 +670,6 @@ void tst_Tool::closedStandardStream()
     QFETCH(int, status);
 
     const QString file = m_dir.filePath(QStringLiteral("one.json"));
-    QFile one(file);
-    QVERIFY(one.open(QIODevice::WriteOnly) && one.write("[1]") == 3);
-    one.close();
     QStringList arguments {QStringLiteral("parse")};
     if (fromFile)
         arguments << file;
