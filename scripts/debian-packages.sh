@@ -13,22 +13,21 @@ tolvane_packages() {
         # The host side of test-on-debian.
         debian-root) echo mmdebstrap ;;
         demo) echo cmake ninja-build g++ qt6-base-dev ;;
+        # What making and checking the Debian packages takes beyond a build.
         # file: CPack's Debian generator needs it once dpkg-dev brings
-        # dpkg-shlibdeps. lintian: the packaging test fails on its warnings.
+        # dpkg-shlibdeps.
+        packaging) echo pkg-config binutils dpkg-dev file ;;
+        # lintian: the packaging test fails on its warnings.
         test)
-            tolvane_packages demo
-            echo pkg-config binutils dpkg-dev file lintian \
-                libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
+            tolvane_packages demo packaging
+            echo lintian libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
             ;;
         # The formatting check of .ci/run, with the committed .clang-format.
         format) echo clang-format git ;;
+        # The sanitized suite makes the Debian packages too.
+        sanitize) tolvane_packages fuzz packaging ;;
         # libclang-rt-dev: the sanitizer and libFuzzer runtimes of the default
-        # clang, whichever version that is. The sanitized suite makes the
-        # Debian packages too, so it needs what test needs for them.
-        sanitize)
-            echo clang libclang-rt-dev cmake ninja-build qt6-base-dev pkg-config binutils \
-                dpkg-dev file
-            ;;
+        # clang, whichever version that is.
         fuzz) echo clang libclang-rt-dev cmake ninja-build qt6-base-dev ;;
         bench)
             echo cmake ninja-build g++ qt6-base-dev libbenchmark-dev \
