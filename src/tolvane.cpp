@@ -4,39 +4,19 @@
 #include "envelope.h"
 #include "feffescape.h"
 #include "nesting.h"
+#include "parserlength.h"
 
 #include <QtCore/qbytearray.h>
 #include <QtCore/qjsondocument.h>
-#include <QtCore/qlibraryinfo.h>
 #include <QtCore/qnumeric.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
-#include <QtCore/qversionnumber.h>
 
-#include <limits>
 #include <utility>
 
 using namespace TolvanePrivate;
 
 namespace {
-
-// Qt's parser up to 6.8 at least measures the UTF-8 text in an int. A text
-// past 2^31 - 1 bytes is refused, and one past 4 GiB is read as its first
-// length mod 2^32 bytes: {"a":1} followed by 2^32 bytes of anything reads as
-// {"a":1}. Qt 6.11 measures it in qsizetype. The releases in between count
-// as limited: refusing a text they could read is the safe mistake.
-bool parserReadsWhole(qsizetype bytes)
-{
-    if (bytes <= std::numeric_limits<int>::max())
-        return true;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 11, 0)
-    return true;
-#else
-    // The library may run against a later Qt than the one it was built with;
-    // only texts past 2 GiB ask which one.
-    return QLibraryInfo::version() >= QVersionNumber(6, 11);
-#endif
-}
 
 // Qt writes NaN and infinities as null. Inside a container that is Qt's
 // documented behaviour; a lone one would come back as 0.0 and be reported as

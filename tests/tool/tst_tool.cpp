@@ -2,15 +2,13 @@
 // The tolvane tool as a shell user meets it: command lines, standard input,
 // standard output, standard error and the exit status.
 #include "../testvalues.h"
+#include "toolprocess.h"
 
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
-#include <QtCore/qprocess.h>
 #include <QtCore/qscopeguard.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/qtest.h>
-
-#include <functional>
 
 #ifndef Q_OS_WIN
 #    include <fcntl.h>
@@ -18,42 +16,11 @@
 #endif
 
 using namespace TestValues;
+using namespace ToolProcess;
 
 namespace {
 
 enum class Match { Exact, Contains };
-
-struct Result
-{
-    QByteArray out;
-    QByteArray err;
-    int status = -1;
-};
-
-Result run(const QStringList &arguments, const QByteArray &input,
-           const std::function<void(QProcess &)> &setUp = {})
-{
-    QProcess process;
-    process.setProgram(QStringLiteral(TOLVANE_TOOL));
-    process.setArguments(arguments);
-    if (setUp)
-        setUp(process);
-    process.start();
-    if (!process.waitForStarted()) {
-        qWarning("tolvane did not start: %s", qPrintable(process.errorString()));
-        return {};
-    }
-    if (!input.isEmpty())
-        process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        // Say why, so that a failure under an emulator can be told from the tool's own.
-        qWarning("tolvane did not finish normally: %s (exit code %d)",
-                 qPrintable(process.errorString()), process.exitCode());
-        return {};
-    }
-    return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
-}
 
 QByteArray utf8(const QString &text)
 {
@@ -64,8 +31,6 @@ QByteArray nestedArrays(int levels)
 {
     return QByteArray(levels, '[') + QByteArray(levels, ']');
 }
-
-enum Status { Success = 0, Refused = 1, UsageOrFileError = 2 };
 
 } // namespace
 
@@ -163,6 +128,15 @@ void tst_Tool::commandLine_data()
     QTest::newRow("serialize U+FEFF opening a name and a value")
             << serialize << QByteArray("{\"\xEF\xBB\xBFk\": \"\xEF\xBB\xBFv\"}")
             << QByteArray("{\"\\ufeffk\":\"\\ufeffv\"}\n") << none << Match::Exact << int(Success);
+    // U+FEFB shares U+FEFF's first two bytes and must not be taken for it.
+    QTest::newRow("serialize U+FEFB opening a name and a value")
+            << serialize << QByteArray("{\"\xEF\xBB\xBBk\": \"\xEF\xBB\xBBv\"}")
+            << QByteArray("{\"\xEF\xBB\xBBk\":\"\xEF\xBB\xBBv\"}\n") << none << Match::Exact
+            << int(Success);
+    QTest::newRow("serialize lone string opening with U+FEFB")
+            << serialize << QByteArray("\"\xEF\xBB\xBBx\"")
+            << ok(utf8(envelope(stringKey, "\"\xEF\xBB\xBBx\""))) << none << Match::Exact
+            << int(Success);
     QTest::newRow("serialize byte-order mark before the value")
             << serialize << QByteArray("\xEF\xBB\xBF[1]") << QByteArray("[1]\n") << none
             << Match::Exact << int(Success);
@@ -191,6 +165,11 @@ void tst_Tool::commandLine_data()
     QTest::newRow("serialize second lone value")
             << serialize << QByteArray("1 2") << none
             << QByteArray("<stdin>:1:3: unexpected text after the value\n") << Match::Exact
+            << int(Refused);
+    // Qt reads this one as an array of two.
+    QTest::newRow("serialize two lone values, comma between")
+            << serialize << QByteArray("1,2") << none
+            << QByteArray("<stdin>:1:2: unexpected text after the value\n") << Match::Exact
             << int(Refused);
     QTest::newRow("serialize garbage after an array")
             << serialize << QByteArray("[1] x") << none
@@ -277,6 +256,17 @@ void tst_Tool::commandLine_data()
     QTest::newRow("located: past an escape that Qt allows")
             << serialize << QByteArray(R"(["\q", ,])") << none
             << refusedAt("1:8", "expected a value, not ','") << Match::Exact << int(Refused);
+    // Qt takes the first byte after the backslash alone and then refuses the
+    // rest of the character as ill-formed UTF-8, which the text is not.
+    QTest::newRow("located: backslash before a non-ASCII character")
+            << serialize << QByteArray("[\"\\\xC3\xA9\"]") << none
+            << refusedAt("1:3", "invalid escape: a backslash before U+00E9") << Match::Exact
+            << int(Refused);
+    // Positions count the text as given, not Qt's copy with \ufeff in it.
+    QTest::newRow("located: parse, after a string opening with U+FEFF")
+            << parse << QByteArray("[\"\xEF\xBB\xBF\", \"\\\xC3\xA9\"]") << none
+            << refusedAt("1:8", "invalid escape: a backslash before U+00E9") << Match::Exact
+            << int(Refused);
     QTest::newRow("located: lone number with trailing letter")
             << serialize << QByteArray("42x") << none
             << refusedAt("1:3", "unexpected text after the value") << Match::Exact << int(Refused);
@@ -378,6 +368,13 @@ void tst_Tool::commandLine_data()
     QTest::newRow("parse string opening with U+FEFF")
             << parse << utf8(envelope(stringKey, "\"\\ufeffx\"")) << QByteArray("\"\\ufeffx\"\n")
             << none << Match::Exact << int(Success);
+    QTest::newRow("parse U+FEFB opening a name and a value")
+            << parse << QByteArray("{\"\xEF\xBB\xBBk\":\"\xEF\xBB\xBBv\"}")
+            << QByteArray("{\"\xEF\xBB\xBBk\":\"\xEF\xBB\xBBv\"}\n") << none << Match::Exact
+            << int(Success);
+    QTest::newRow("parse string envelope opening with U+FEFB")
+            << parse << utf8(envelope(stringKey, "\"\xEF\xBB\xBBx\""))
+            << QByteArray("\"\xEF\xBB\xBBx\"\n") << none << Match::Exact << int(Success);
     QTest::newRow("parse map") << parse << QByteArray("{ \"b\": [1, 2.5], \"a\": null }")
                                << QByteArray("{\"a\":null,\"b\":[1,2.5]}\n") << none << Match::Exact
                                << int(Success);
@@ -423,6 +420,15 @@ void tst_Tool::commandLine_data()
             << types << utf8(envelope(stringKey, R"("q\"\n\u0001\ufeff")"))
             << QByteArray("QString \"q\\\"\\n\\u0001\xEF\xBB\xBF\"\n") << none << Match::Exact
             << int(Success);
+    // Six significant digits would give 0.123457, a different double.
+    QTest::newRow("parse --types double beyond six digits")
+            << types << QByteArray("{\"x\":0.1234567}")
+            << QByteArray("QVariantMap {\n    \"x\": double 0.1234567\n}\n") << none << Match::Exact
+            << int(Success);
+    QTest::newRow("parse --types member name with escapes")
+            << types << QByteArray(R"({"a\"b\u0001":1})")
+            << QByteArray("QVariantMap {\n    \"a\\\"b\\u0001\": qlonglong 1\n}\n") << none
+            << Match::Exact << int(Success);
     QTest::newRow("parse NaN under the number key")
             << parse << utf8(envelope(numberKey, "\"nan\"")) << none
             << QByteArray("<stdin>:1:1: the value read is the number nan, which JSON cannot "

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 
 namespace {
 
@@ -274,9 +273,13 @@ private:
                 ++m_at;
                 continue;
             }
-            // Qt takes any character after a backslash as itself, except
-            // that \u needs four hex digits.
+            // Qt takes any ASCII character after a backslash as itself, except
+            // that \u needs four hex digits. It takes the first byte of a
+            // longer character alone, and then refuses the rest of it.
             const qsizetype escape = m_at++;
+            if (m_at < m_size && uchar(m_data[m_at]) >= 0x80)
+                return fail(escape,
+                            QStringLiteral("invalid escape: a backslash before %1").arg(found()));
             if (m_at < m_size && m_data[m_at++] == 'u') {
                 for (int k = 0; k < 4; ++k, ++m_at) {
                     if (m_at == m_size || !std::isxdigit(uchar(m_data[m_at])))
@@ -323,9 +326,10 @@ private:
         }
         if (!wellFormed)
             return fail(start, QStringLiteral("invalid number"));
+        // An overflow to infinity is not ok either.
         bool ok = false;
-        const double number = QByteArrayView(m_data + start, m_at - start).toDouble(&ok);
-        if (!ok || !std::isfinite(number))
+        static_cast<void>(QByteArrayView(m_data + start, m_at - start).toDouble(&ok));
+        if (!ok)
             return fail(start, QStringLiteral("number out of the range of a double"));
         return true;
     }
@@ -397,14 +401,11 @@ Refusal noValue(const QByteArray &text)
     return {text.size(), QStringLiteral("no JSON value: the text holds only white space")};
 }
 
-Refusal explainRefusal(const QByteArray &text, QJsonParseError::ParseError qtError,
-                       qsizetype qtOffset)
+Refusal explainRefusal(const QByteArray &text, const Refusal &otherwise)
 {
     Scanner scanner(text);
     if (std::optional<Refusal> refusal
         = scanner.scan(startsWithByteOrderMark(text) ? qsizetype(3) : qsizetype(0)))
         return *refusal;
-    QJsonParseError error;
-    error.error = qtError;
-    return {std::clamp<qsizetype>(qtOffset, 0, text.size()), error.errorString()};
+    return otherwise;
 }

@@ -3,7 +3,6 @@
 #define TOLVANE_TOOL_DIAGNOSTICS_H
 
 #include <QtCore/qbytearray.h>
-#include <QtCore/qjsondocument.h>
 #include <QtCore/qstring.h>
 
 #include <optional>
@@ -32,11 +31,10 @@ std::optional<Refusal> checkEncoding(const QByteArray &text);
 // The refusal of a text without any value (empty, or white space only).
 Refusal noValue(const QByteArray &text);
 
-// Why Qt's parser refused `text`: the first thing in it that cannot be read as
-// JSON, found by the tool's own scan, so that the position and the message are
-// the same whichever Qt release refused it. `qtError` and `qtOffset` are used
-// only when the scan finds nothing wrong (a limit of Qt's own).
-Refusal explainRefusal(const QByteArray &text, QJsonParseError::ParseError qtError,
-                       qsizetype qtOffset);
+// Why Qt's parser refused `text`, or would misread it: the first thing in it
+// that cannot be read as JSON, found by the tool's own scan, so that the
+// position and the message are the same whichever Qt release refused it.
+// `otherwise` when the scan finds nothing wrong (a limit of Qt's own).
+Refusal explainRefusal(const QByteArray &text, const Refusal &otherwise);
 
 #endif // TOLVANE_TOOL_DIAGNOSTICS_H

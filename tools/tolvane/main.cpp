@@ -5,6 +5,7 @@
 #include "input.h"
 #include "jsontext.h"
 #include "output.h"
+#include "parserlength.h"
 #include "streams.h"
 
 #include <tolvane.h>
@@ -54,7 +55,7 @@ int serializeCommand(const Input &input, const TopLevel &top)
     Refusal refusal;
     if (top.kind == TopLevel::Container) {
         QJsonDocument document;
-        if (!readDocument(bytes, document, refusal))
+        if (!readDocument(bytes, top, document, refusal))
             return refuse(input, refusal);
         value = document.toVariant();
     } else {
@@ -98,7 +99,7 @@ Refusal whyParseRefused(const QByteArray &bytes, const TopLevel &top)
                         .arg(kindOf(lone), also)};
     }
     QJsonDocument document;
-    if (!readDocument(bytes, document, refusal))
+    if (!readDocument(bytes, top, document, refusal))
         return refusal;
     return {top.start, QStringLiteral("Tolvane::parse refuses this text")};
 }
@@ -109,6 +110,10 @@ int parseCommand(const Input &input, const TopLevel &top, bool pretty, bool type
     // A lone value is refused before the library sees it: decoding drops a
     // byte-order mark, and a second one would then pass as the first.
     if (top.kind == TopLevel::Lone)
+        return refuse(input, whyParseRefused(input.bytes(), top));
+    // The library refuses such a text too, but only once it is decoded, at
+    // twice its size.
+    if (!TolvanePrivate::parserReadsWhole(input.bytes().size()))
         return refuse(input, whyParseRefused(input.bytes(), top));
     {
         const QString text = QString::fromUtf8(input.bytes());
