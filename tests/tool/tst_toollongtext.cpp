@@ -5,6 +5,7 @@
 #include "../memory.h"
 #include "toolprocess.h"
 
+#include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qlibraryinfo.h>
 #include <QtCore/qscopeguard.h>
@@ -25,7 +26,9 @@ private slots:
     void longText();
 
 private:
-    QTemporaryDir m_dir;
+    // In the build folder rather than the temporary folder, which may be
+    // memory (tmpfs) that the tool's own copies would then compete with.
+    QTemporaryDir m_dir {QDir::currentPath() + QStringLiteral("/tst_toollongtext-XXXXXX")};
 };
 
 void tst_ToolLongText::initTestCase()
