@@ -518,6 +518,11 @@ void tst_Tool::commandLine_data()
     QTest::newRow("unknown option")
             << QStringList {QStringLiteral("--bogus"), QStringLiteral("parse")} << none << none
             << QByteArray("bogus") << Match::Contains << int(UsageOrFileError);
+    // A QCoreApplication has no Qt options for it to show.
+    QTest::newRow("--help-all is no option")
+            << QStringList {QStringLiteral("--help-all")} << none << none
+            << QByteArray("tolvane: Unknown option 'help-all'.\n") << Match::Contains
+            << int(UsageOrFileError);
     QTest::newRow("--pretty with serialize")
             << with(serialize, "--pretty") << QByteArray("[]") << none
             << QByteArray("tolvane: --pretty applies to parse only") << Match::Contains
