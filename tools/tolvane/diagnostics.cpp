@@ -10,11 +10,6 @@
 
 namespace {
 
-bool startsWithByteOrderMark(const QByteArray &text)
-{
-    return text.startsWith(TolvanePrivate::feffUtf8);
-}
-
 QString hexByte(uchar byte)
 {
     return QStringLiteral("0x%1").arg(byte, 2, 16, QLatin1Char('0'));
@@ -93,11 +88,6 @@ qsizetype findInvalidUtf8(const QByteArray &text, QString &why)
 
 // Qt's parser refuses deeper nesting.
 constexpr int nestingLimit = 1024;
-
-bool isJsonSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 bool isDigit(char c)
 {
@@ -342,12 +332,18 @@ private:
 
 } // namespace
 
+qsizetype byteOrderMarkSize(const QByteArray &text)
+{
+    constexpr qsizetype markSize = sizeof TolvanePrivate::feffUtf8 - 1;
+    return text.startsWith(TolvanePrivate::feffUtf8) ? markSize : 0;
+}
+
 TextPosition positionOf(const QByteArray &text, qsizetype offset)
 {
     offset = std::clamp<qsizetype>(offset, 0, text.size());
     const char *const data = text.constData();
     TextPosition position;
-    qsizetype i = startsWithByteOrderMark(text) && offset >= 3 ? 3 : 0;
+    qsizetype i = std::min(byteOrderMarkSize(text), offset);
     for (; i < offset; ++i) {
         const char byte = data[i];
         if (byte == '\n' || (byte == '\r' && (i + 1 == text.size() || data[i + 1] != '\n'))) {
@@ -401,11 +397,10 @@ Refusal noValue(const QByteArray &text)
     return {text.size(), QStringLiteral("no JSON value: the text holds only white space")};
 }
 
-Refusal explainRefusal(const QByteArray &text, const Refusal &otherwise)
+Refusal explainRefusal(const QByteArray &text, qsizetype start, const Refusal &otherwise)
 {
     Scanner scanner(text);
-    if (std::optional<Refusal> refusal
-        = scanner.scan(startsWithByteOrderMark(text) ? qsizetype(3) : qsizetype(0)))
+    if (std::optional<Refusal> refusal = scanner.scan(start))
         return *refusal;
     return otherwise;
 }

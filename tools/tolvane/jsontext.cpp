@@ -14,7 +14,7 @@ bool readWithQt(const QByteArray &text, const TopLevel &top, const QByteArray &j
     const QByteArray escaped = escapeFeffAfterQuotes(json);
     if (!TolvanePrivate::parserReadsWhole(escaped.size())) {
         refusal = explainRefusal(
-                text,
+                text, top.start,
                 {top.start,
                  QStringLiteral("the text is longer than the parser of Qt %1 can read; Qt %2 "
                                 "and later read it")
@@ -29,7 +29,7 @@ bool readWithQt(const QByteArray &text, const TopLevel &top, const QByteArray &j
     // Only a limit of Qt's that the scan does not know would leave Qt's word
     // standing. Qt's offset counts its own copy of the text, which escapes
     // U+FEFF and may add brackets, so the value's start stands in for it.
-    refusal = explainRefusal(text, {top.start, error.errorString()});
+    refusal = explainRefusal(text, top.start, {top.start, error.errorString()});
     return false;
 }
 
@@ -38,8 +38,8 @@ bool readWithQt(const QByteArray &text, const TopLevel &top, const QByteArray &j
 TopLevel topLevelOf(const QByteArray &text)
 {
     TopLevel top;
-    top.start = text.startsWith(TolvanePrivate::feffUtf8) ? 3 : 0;
-    while (top.start < text.size() && QByteArrayView(" \t\n\r").contains(text.at(top.start)))
+    top.start = byteOrderMarkSize(text);
+    while (top.start < text.size() && isJsonSpace(text.at(top.start)))
         ++top.start;
     if (top.start == text.size())
         top.kind = TopLevel::Nothing;
@@ -70,7 +70,7 @@ bool readLoneValue(const QByteArray &text, const TopLevel &top, QJsonValue &valu
         return false;
     if (document.array().size() != 1) {
         // Qt read more than one value; the scan says where the first one ends.
-        refusal = explainRefusal(text, {top.start, QString()});
+        refusal = explainRefusal(text, top.start, {top.start, QString()});
         return false;
     }
     value = document.array().at(0);
