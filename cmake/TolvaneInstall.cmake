@@ -92,8 +92,24 @@ function(tolvane_install_gzipped name file destination component)
     install(FILES "${_copy}.gz" DESTINATION "${destination}" COMPONENT ${component})
 endfunction()
 
-if(TARGET tolvane AND TOLVANE_GZIP)
-    configure_file("${PROJECT_SOURCE_DIR}/docs/tolvane.1.in" "${PROJECT_BINARY_DIR}/tolvane.1" @ONLY)
+# tolvane(1) is docs/tool.md, made into a manual page by pandoc. Without pandoc
+# the tool is built and installed without it, and the Debian packages test
+# fails, since a package must carry it.
+find_program(TOLVANE_PANDOC pandoc)
+mark_as_advanced(TOLVANE_PANDOC)
+if(TARGET tolvane AND TOLVANE_GZIP AND TOLVANE_PANDOC)
+    set(_tolvane_man_sources "${PROJECT_SOURCE_DIR}/docs/tool.md" "${PROJECT_SOURCE_DIR}/docs/manpage.lua")
+    add_custom_command(OUTPUT "${PROJECT_BINARY_DIR}/tolvane.1"
+        COMMAND "${TOLVANE_PANDOC}" "${PROJECT_SOURCE_DIR}/docs/tool.md" --from=markdown --to=man
+            --standalone "--lua-filter=${PROJECT_SOURCE_DIR}/docs/manpage.lua"
+            --metadata=title=TOLVANE --metadata=section=1 "--metadata=header=User Commands"
+            "--metadata=footer=Tolvane ${PROJECT_VERSION}"
+            "--output=${PROJECT_BINARY_DIR}/tolvane.1"
+        DEPENDS ${_tolvane_man_sources}
+        VERBATIM)
     tolvane_install_gzipped(manpage "${PROJECT_BINARY_DIR}/tolvane.1"
         "${CMAKE_INSTALL_MANDIR}/man1" Tools)
+elseif(TARGET tolvane)
+    message(WARNING "pandoc not found (Debian package pandoc): the manual page tolvane(1) is "
+        "neither built nor installed")
 endif()
