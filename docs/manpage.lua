@@ -20,3 +20,41 @@ end
 function Link(link)
   return link.content
 end
+
+-- A list whose every item opens with bold text and a colon, as in
+-- "- **--pretty**: ...", is what a manual page gives as tagged paragraphs.
+function BulletList(list)
+  local items = {}
+  for _, item in ipairs(list.content) do
+    local first = item[1]
+    if not first or (first.t ~= "Para" and first.t ~= "Plain")
+        or first.content[1].t ~= "Strong" then
+      return nil
+    end
+    local colon = nil
+    for i, inline in ipairs(first.content) do
+      if inline.t == "Str" and inline.text == ":" then
+        colon = i
+        break
+      end
+    end
+    if not colon then
+      return nil
+    end
+    local term = pandoc.List()
+    local rest = pandoc.List()
+    for i, inline in ipairs(first.content) do
+      if i < colon then
+        term:insert(inline)
+      elseif i > colon + 1 then
+        rest:insert(inline)
+      end
+    end
+    local blocks = pandoc.List({ pandoc.Para(rest) })
+    for i = 2, #item do
+      blocks:insert(item[i])
+    end
+    table.insert(items, { term, { blocks } })
+  end
+  return pandoc.DefinitionList(items)
+end
