@@ -103,6 +103,8 @@ if(TARGET tolvane AND TOLVANE_GZIP AND TOLVANE_PANDOC)
         COMMAND "${TOLVANE_PANDOC}" "${PROJECT_SOURCE_DIR}/docs/tool.md" --from=markdown --to=man
             --standalone "--lua-filter=${PROJECT_SOURCE_DIR}/docs/manpage.lua"
             --metadata=title=TOLVANE --metadata=section=1 "--metadata=header=User Commands"
+            # No hyphenation, which would break names such as QVariantMap.
+            --variable=hyphenate=
             "--metadata=footer=Tolvane ${PROJECT_VERSION}"
             "--output=${PROJECT_BINARY_DIR}/tolvane.1"
         DEPENDS ${_tolvane_man_sources}
