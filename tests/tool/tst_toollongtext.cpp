@@ -56,9 +56,12 @@ void tst_ToolLongText::longText()
 {
     QFETCH(QString, command);
     QFETCH(QString, fixture);
-    // The tool holds the text, and parse a decoded copy of twice its size
-    // where Qt reads it.
-    REQUIRE_MEMORY(fixture == QLatin1String("garbage") ? 5 * gib : 7 * gib);
+    // The tool holds the text, 4 GiB at most. Where Qt reads the 2 GiB text,
+    // parse also holds the decoded copy that the library takes, and the
+    // library its own UTF-8 copy of that.
+    const bool qtReadsSpaces = QLibraryInfo::version() >= QVersionNumber(6, 11)
+            && fixture == QLatin1String("spaces");
+    REQUIRE_MEMORY(qtReadsSpaces && command == QLatin1String("parse") ? 9 * gib : 5 * gib);
 
     const QString name = m_dir.filePath(fixture + QStringLiteral(".json"));
     QFile file(name);
@@ -77,7 +80,7 @@ void tst_ToolLongText::longText()
         for (qint64 left = qint64(2) * gib; left > 0; left -= spaces.size())
             QVERIFY(file.write(spaces) == spaces.size());
         QVERIFY(file.write("1]") == 2);
-        if (QLibraryInfo::version() < QVersionNumber(6, 11))
+        if (!qtReadsSpaces)
             expectedErrors = QFile::encodeName(name)
                     + ":1:1: the text is longer than the parser of Qt " + qVersion()
                     + " can read; Qt 6.11 and later read it\n";

@@ -5,7 +5,6 @@
 #include "input.h"
 #include "jsontext.h"
 #include "output.h"
-#include "parserlength.h"
 #include "streams.h"
 
 #include <tolvane.h>
@@ -17,6 +16,7 @@
 #include <QtCore/qjsonvalue.h>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -111,10 +111,15 @@ int parseCommand(const Input &input, const TopLevel &top, bool pretty, bool type
     // byte-order mark, and a second one would then pass as the first.
     if (top.kind == TopLevel::Lone)
         return refuse(input, whyParseRefused(input.bytes(), top));
-    // The library refuses such a text too, but only once it is decoded, at
-    // twice its size.
-    if (!TolvanePrivate::parserReadsWhole(input.bytes().size()))
-        return refuse(input, whyParseRefused(input.bytes(), top));
+    // The library takes the text decoded, at twice its size. Past 2 GiB, Qt
+    // reads the bytes first, so that a text that it refuses, or that this Qt
+    // release cannot read, costs no such copy.
+    if (input.bytes().size() > std::numeric_limits<int>::max()) {
+        QJsonDocument document;
+        Refusal refusal;
+        if (!readDocument(input.bytes(), top, document, refusal))
+            return refuse(input, refusal);
+    }
     {
         const QString text = QString::fromUtf8(input.bytes());
         if (!Tolvane::parse(text, value))
