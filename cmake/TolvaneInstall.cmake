@@ -4,7 +4,7 @@
 # through add_subdirectory or FetchContent installs what it chooses.
 #
 # Components: Runtime (the shared library and its soname link), Development
-# (the header, the unversioned link, the CMake package and tolvane.pc) and
+# (the headers, the unversioned link, the CMake package and tolvane.pc) and
 # Tools (the tolvane program and its manual page).
 
 include(CMakePackageConfigHelpers)
@@ -25,6 +25,7 @@ install(TARGETS Tolvane
     ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT Development)
 
 install(FILES "${PROJECT_SOURCE_DIR}/include/tolvane.h"
+        "${PROJECT_BINARY_DIR}/include/tolvane_version.h"
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
     COMPONENT Development)
 

@@ -120,7 +120,7 @@ if(NOT config)
 endif()
 check_package("${development}"
     SECTION libdevel
-    FILES "usr/${INCLUDEDIR}/tolvane.h"
+    FILES "usr/${INCLUDEDIR}/tolvane.h" "usr/${INCLUDEDIR}/tolvane_version.h"
         "${lib}/cmake/Tolvane/TolvaneConfig.cmake"
         "${lib}/cmake/Tolvane/TolvaneConfigVersion.cmake"
         "${lib}/cmake/Tolvane/TolvaneTargets.cmake"

@@ -28,6 +28,7 @@ set(missing "")
 foreach(file
         ${library_files}
         "${INCLUDEDIR}/tolvane.h"
+        "${INCLUDEDIR}/tolvane_version.h"
         "${LIBDIR}/cmake/Tolvane/TolvaneConfig.cmake"
         "${LIBDIR}/cmake/Tolvane/TolvaneConfigVersion.cmake"
         "${LIBDIR}/cmake/Tolvane/TolvaneTargets.cmake"
