@@ -5,7 +5,8 @@
 #
 # Components: Runtime (the shared library and its soname link), Development
 # (the headers, the unversioned link, the CMake package and tolvane.pc) and
-# Tools (the tolvane program and its manual page).
+# Tools (the tolvane program and its manual page); Documentation holds
+# share/doc/Tolvane/, which the Debian packages replace with their own.
 
 include(CMakePackageConfigHelpers)
 
@@ -79,8 +80,8 @@ install(FILES "${PROJECT_BINARY_DIR}/tolvane.pc"
 find_program(TOLVANE_GZIP gzip)
 mark_as_advanced(TOLVANE_GZIP)
 
-# tolvane_install_gzipped(NAME FILE DESTINATION COMPONENT): installs FILE.gz,
-# compressed in the build folder's gzipped/NAME/.
+# tolvane_install_gzipped(NAME FILE DESTINATION COMPONENT [EXCLUDE_FROM_ALL]):
+# installs FILE.gz, compressed in the build folder's gzipped/NAME/.
 function(tolvane_install_gzipped name file destination component)
     get_filename_component(_base "${file}" NAME)
     set(_copy "${PROJECT_BINARY_DIR}/gzipped/${name}/${_base}")
@@ -90,7 +91,7 @@ function(tolvane_install_gzipped name file destination component)
         DEPENDS "${file}"
         VERBATIM)
     add_custom_target(tolvane_gzip_${name} ALL DEPENDS "${_copy}.gz")
-    install(FILES "${_copy}.gz" DESTINATION "${destination}" COMPONENT ${component})
+    install(FILES "${_copy}.gz" DESTINATION "${destination}" COMPONENT ${component} ${ARGN})
 endfunction()
 
 if(TARGET tolvane AND TOLVANE_GZIP)
@@ -98,3 +99,11 @@ if(TARGET tolvane AND TOLVANE_GZIP)
     tolvane_install_gzipped(manpage "${PROJECT_BINARY_DIR}/tolvane.1"
         "${CMAKE_INSTALL_MANDIR}/man1" Tools)
 endif()
+
+# A plain install keeps the licence and the changelog in the conventional
+# folder. The Debian packages leave this component out and carry Debian's
+# own layout instead (TolvanePackaging.cmake).
+set(TOLVANE_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/Tolvane")
+install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
+    DESTINATION "${TOLVANE_INSTALL_DOCDIR}"
+    COMPONENT Documentation)

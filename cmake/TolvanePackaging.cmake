@@ -36,13 +36,16 @@ foreach(_component IN LISTS _tolvane_components)
     string(TOUPPER "${_component}" _upper)
     set(_package "${CPACK_DEBIAN_${_upper}_PACKAGE_NAME}")
     set(_docdir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${_package}")
+    # Component installs only, which is how cpack installs: a plain
+    # `cmake --install` leaves Debian's layout out.
     install(FILES "${PROJECT_BINARY_DIR}/debian/copyright"
-        DESTINATION "${_docdir}" COMPONENT ${_component})
+        DESTINATION "${_docdir}" COMPONENT ${_component} EXCLUDE_FROM_ALL)
     if(TOLVANE_GZIP)
         tolvane_install_gzipped(${_package} "${PROJECT_BINARY_DIR}/debian/changelog"
-            "${_docdir}" ${_component})
+            "${_docdir}" ${_component} EXCLUDE_FROM_ALL)
     endif()
 endforeach()
+set(CPACK_COMPONENTS_ALL ${_tolvane_components})
 
 set(CPACK_PACKAGE_NAME "tolvane")
 set(CPACK_PACKAGE_VENDOR "The Tolvane developers")
