@@ -4,9 +4,10 @@
 # through add_subdirectory or FetchContent installs what it chooses.
 #
 # Components: Runtime (the shared library and its soname link), Development
-# (the headers, the unversioned link, the CMake package and tolvane.pc) and
-# Tools (the tolvane program and its manual page); Documentation holds
-# share/doc/Tolvane/, which the Debian packages replace with their own.
+# (the headers, the unversioned link, the CMake package, tolvane.pc and
+# qmake's module file) and Tools (the tolvane program and its manual page);
+# Documentation holds share/doc/Tolvane/, which the Debian packages replace
+# with their own.
 
 include(CMakePackageConfigHelpers)
 
@@ -74,6 +75,30 @@ configure_file("${CMAKE_CURRENT_LIST_DIR}/tolvane.pc.in" "${PROJECT_BINARY_DIR}/
 install(FILES "${PROJECT_BINARY_DIR}/tolvane.pc"
     DESTINATION "${TOLVANE_PC_DESTINATION}"
     COMPONENT Development)
+
+# qmake's module file, so that `QT += tolvane` works: by default in the
+# mkspecs/modules folder that Debian's Qt reads, lib/<multiarch>/qt6/ in /usr
+# (elsewhere, QMAKEMODULES names the folder). Its paths are taken from its
+# own place, as tolvane.pc's are, when the folders are relative.
+if(NOT WIN32)
+    set(TOLVANE_INSTALL_MKSPECSDIR "${CMAKE_INSTALL_LIBDIR}/qt6/mkspecs/modules" CACHE STRING
+        "Where qmake's module file qt_lib_tolvane.pri is installed, relative to the prefix")
+    mark_as_advanced(TOLVANE_INSTALL_MKSPECSDIR)
+    foreach(_dir LIBDIR INCLUDEDIR)
+        if(IS_ABSOLUTE "${CMAKE_INSTALL_${_dir}}" OR IS_ABSOLUTE "${TOLVANE_INSTALL_MKSPECSDIR}")
+            set(TOLVANE_PRI_${_dir} "${CMAKE_INSTALL_FULL_${_dir}}")
+        else()
+            file(RELATIVE_PATH _tolvane_pri_path "/${TOLVANE_INSTALL_MKSPECSDIR}"
+                "/${CMAKE_INSTALL_${_dir}}")
+            set(TOLVANE_PRI_${_dir} "$$clean_path($$PWD/${_tolvane_pri_path})")
+        endif()
+    endforeach()
+    configure_file("${CMAKE_CURRENT_LIST_DIR}/qt_lib_tolvane.pri.in"
+        "${PROJECT_BINARY_DIR}/qt_lib_tolvane.pri" @ONLY)
+    install(FILES "${PROJECT_BINARY_DIR}/qt_lib_tolvane.pri"
+        DESTINATION "${TOLVANE_INSTALL_MKSPECSDIR}"
+        COMPONENT Development)
+endif()
 
 # Manual pages and Debian's documentation files travel compressed, as
 # `gzip -9n` makes them: no name or time stamp, so that builds reproduce.

@@ -15,8 +15,8 @@ tolvane_packages() {
         demo) echo cmake ninja-build g++ qt6-base-dev ;;
         # What making and checking the Debian packages takes beyond a build.
         # file: CPack's Debian generator needs it once dpkg-dev brings
-        # dpkg-shlibdeps.
-        packaging) echo pkg-config binutils dpkg-dev file ;;
+        # dpkg-shlibdeps. qmake6 and make: the qmake consumer.
+        packaging) echo pkg-config binutils dpkg-dev file qmake6 make ;;
         # lintian: the packaging test fails on its warnings.
         test)
             tolvane_packages demo packaging

@@ -1,7 +1,7 @@
-# cmake -DMODE=find_package|pkg-config|FetchContent -DSOURCE_DIR=... -DWORK_DIR=... ... -P check_consumer.cmake
+# cmake -DMODE=find_package|pkg-config|qmake|FetchContent -DSOURCE_DIR=... -DWORK_DIR=... ... -P check_consumer.cmake
 #
 # Builds the consumer program against the installed tree (through the CMake
-# package or pkg-config), the build tree (its CMake package, PREFIX being the
+# package, pkg-config or qmake), the build tree (its CMake package, PREFIX being the
 # build folder) or the source tree (FetchContent), runs it, and checks what it
 # prints.
 
@@ -43,6 +43,21 @@ elseif(MODE STREQUAL "FetchContent")
     run("${CMAKE_COMMAND}" --build "${WORK_DIR}" ${config_args})
     file(GLOB_RECURSE program "${WORK_DIR}/consumer${EXE_SUFFIX}"
         "${WORK_DIR}/*/consumer${EXE_SUFFIX}")
+elseif(MODE STREQUAL "qmake")
+    # As a Qt module (QT += tolvane), from the module folder of the prefix;
+    # without MKSPECSDIR, from Qt's own, where the packages put it.
+    if(MKSPECSDIR)
+        set(ENV{QMAKEMODULES} "${PREFIX}/${MKSPECSDIR}")
+    endif()
+    separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
+    list(JOIN cxx_flags " " cxx_flags)
+    run("${QMAKE}" "${SOURCE_DIR}/tests/packaging/qmake/consumer.pro"
+        "QMAKE_CXX=${CXX_COMPILER}" "QMAKE_LINK=${CXX_COMPILER}"
+        "QMAKE_CXXFLAGS+=${cxx_flags}" "QMAKE_LFLAGS+=${EXE_LINKER_FLAGS}"
+        "QMAKE_RPATHDIR+=${PREFIX}/${LIBDIR}"
+        WORKING_DIRECTORY "${WORK_DIR}")
+    run("${MAKE}" -C "${WORK_DIR}")
+    set(program "${WORK_DIR}/consumer")
 elseif(MODE STREQUAL "pkg-config")
     set(ENV{PKG_CONFIG_PATH} "${PREFIX}/${LIBDIR}/pkgconfig")
     run("${PKG_CONFIG}" --modversion tolvane)

@@ -126,6 +126,7 @@ check_package("${development}"
         "${lib}/cmake/Tolvane/TolvaneTargets.cmake"
         "${lib}/cmake/Tolvane/TolvaneTargets-${config}.cmake"
         "${lib}/pkgconfig/tolvane.pc"
+        "${lib}/qt6/mkspecs/modules/qt_lib_tolvane.pri"
     LINKS "${lib}/libTolvane.so -> libTolvane.so.${MAJOR}"
     DEPENDS "${runtime} \\(= ${VERSION}\\)" "qt6-base-dev( \\([^)]*\\))?")
 if(TOOL)

@@ -33,6 +33,7 @@ foreach(file
         "${LIBDIR}/cmake/Tolvane/TolvaneConfigVersion.cmake"
         "${LIBDIR}/cmake/Tolvane/TolvaneTargets.cmake"
         "${LIBDIR}/pkgconfig/tolvane.pc"
+        ${QMAKE_MODULE}
         share/doc/Tolvane/LICENSE
         share/doc/Tolvane/CHANGELOG.md)
     if(NOT EXISTS "${PREFIX}/${file}")
