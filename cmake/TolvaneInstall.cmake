@@ -7,7 +7,7 @@
 # (the headers, the unversioned link, the CMake package, tolvane.pc and
 # qmake's module file) and Tools (the tolvane program and its manual page);
 # Documentation holds share/doc/Tolvane/, which the Debian packages replace
-# with their own.
+# with their own layout and the Reference component (TolvanePackaging.cmake).
 
 include(CMakePackageConfigHelpers)
 
@@ -125,10 +125,16 @@ if(TARGET tolvane AND TOLVANE_GZIP)
         "${CMAKE_INSTALL_MANDIR}/man1" Tools)
 endif()
 
-# A plain install keeps the licence and the changelog in the conventional
-# folder. The Debian packages leave this component out and carry Debian's
+# A plain install keeps the licence, the changelog and the API reference in
+# the conventional folder. The Debian packages leave this component out and carry Debian's
 # own layout instead (TolvanePackaging.cmake).
 set(TOLVANE_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/Tolvane")
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
     DESTINATION "${TOLVANE_INSTALL_DOCDIR}"
     COMPONENT Documentation)
+if(TARGET tolvane_reference)
+    install(DIRECTORY "${TOLVANE_REFERENCE_HTML}/" DESTINATION "${TOLVANE_INSTALL_DOCDIR}/html"
+        COMPONENT Documentation FILES_MATCHING PATTERN "*.html" PATTERN images EXCLUDE)
+    install(FILES "${TOLVANE_REFERENCE_QCH}" DESTINATION "${TOLVANE_INSTALL_DOCDIR}"
+        COMPONENT Documentation)
+endif()

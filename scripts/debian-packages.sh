@@ -19,8 +19,16 @@ tolvane_packages() {
         packaging) echo pkg-config binutils dpkg-dev file qmake6 make ;;
         # lintian: the packaging test fails on its warnings.
         test)
-            tolvane_packages demo packaging
+            tolvane_packages demo packaging docs
             echo lintian libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
+            ;;
+        # The API reference: qdoc and qhelpgenerator (Qt's page macros come
+        # with qt6-base-dev), and cmark-gfm, which renders docs/limits.md into
+        # it. qt6-base-doc-html holds Qt's index, for links to Qt's classes;
+        # Debian 12 packages none.
+        docs)
+            echo qt6-documentation-tools cmark-gfm
+            [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" = 12 ] || echo qt6-base-doc-html
             ;;
         # The formatting check of .ci/run, with the committed .clang-format.
         format) echo clang-format git ;;

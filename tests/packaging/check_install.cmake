@@ -24,6 +24,11 @@ else()
         "${LIBDIR}/libTolvane.so")
 endif()
 
+set(reference_files "")
+if(REFERENCE)
+    set(reference_files share/doc/Tolvane/html/index.html share/doc/Tolvane/tolvane.qch)
+endif()
+
 set(missing "")
 foreach(file
         ${library_files}
@@ -35,7 +40,8 @@ foreach(file
         "${LIBDIR}/pkgconfig/tolvane.pc"
         ${QMAKE_MODULE}
         share/doc/Tolvane/LICENSE
-        share/doc/Tolvane/CHANGELOG.md)
+        share/doc/Tolvane/CHANGELOG.md
+        ${reference_files})
     if(NOT EXISTS "${PREFIX}/${file}")
         list(APPEND missing "${file}")
     endif()
