@@ -3,7 +3,7 @@
 # Renders a Markdown page of docs/ into a qdoc page of the reference, so that
 # its facts live in one place. Its first heading becomes the page's title;
 # links to other Markdown pages, which the reference does not hold, become
-# their text.
+# their text, named as a page of the sources.
 
 cmake_minimum_required(VERSION 3.21)
 
@@ -19,7 +19,8 @@ execute_process(COMMAND "${CMARK}" --to html "${OUTPUT}.md"
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${CMARK} failed on ${INPUT}: ${err}")
 endif()
-string(REGEX REPLACE "<a href=\"[^\":]*\\.md(#[^\"]*)?\">([^<]*)</a>" "\\2" html "${html}")
+string(REGEX REPLACE "<a href=\"[^\":]*\\.md(#[^\"]*)?\">([^<]*)</a>" "\\2 (in Tolvane's sources)"
+    html "${html}")
 if(html MATCHES "\\*/")
     message(FATAL_ERROR "${INPUT} holds */, which would end the qdoc comment")
 endif()
