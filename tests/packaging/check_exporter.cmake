@@ -18,12 +18,10 @@ set(cmake_arguments
     "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
     "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
     "-DCMAKE_SHARED_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
-    "-DCMAKE_BUILD_TYPE=${CONFIG}"
     "-DQt6_DIR=${QT6_DIR}")
+# Without a build type, so unoptimised: the test is about CMake's exports,
+# and builds the library once more.
 set(config_args)
-if(CONFIG)
-    set(config_args --config "${CONFIG}")
-endif()
 
 # The export fails, if it does, when the build system is generated.
 run("${CMAKE_COMMAND}" -S "${exporter}" -B "${WORK_DIR}/build-tree" ${cmake_arguments}
