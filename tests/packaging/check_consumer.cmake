@@ -12,18 +12,8 @@ include("${CMAKE_CURRENT_LIST_DIR}/../run.cmake")
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 set(consumer_source "${SOURCE_DIR}/tests/packaging/consumer")
-set(cmake_arguments
-    -G "${GENERATOR}"
-    "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
-    "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
-    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
-    "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
-    "-DCMAKE_BUILD_TYPE=${CONFIG}"
-    "-DQt6_DIR=${QT6_DIR}")
-if(TOOLCHAIN_FILE)
-    list(APPEND cmake_arguments "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}"
-        "-DQT_HOST_PATH=${QT_HOST_PATH}" "-DQT_HOST_PATH_CMAKE_DIR=${QT_HOST_PATH_CMAKE_DIR}")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/consumer_arguments.cmake")
+list(APPEND cmake_arguments "-DCMAKE_BUILD_TYPE=${CONFIG}")
 # A single-configuration build without CMAKE_BUILD_TYPE has no configuration to name.
 set(config_args)
 if(CONFIG)

@@ -11,17 +11,10 @@ include("${CMAKE_CURRENT_LIST_DIR}/../run.cmake")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(exporter "${SOURCE_DIR}/tests/packaging/exporter")
-set(cmake_arguments
-    -G "${GENERATOR}"
-    "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
-    "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
-    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
-    "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
-    "-DCMAKE_SHARED_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
-    "-DQt6_DIR=${QT6_DIR}")
+include("${CMAKE_CURRENT_LIST_DIR}/consumer_arguments.cmake")
+list(APPEND cmake_arguments "-DCMAKE_SHARED_LINKER_FLAGS=${EXE_LINKER_FLAGS}")
 # Without a build type, so unoptimised: the test is about CMake's exports,
 # and builds the library once more.
-set(config_args)
 
 # The export fails, if it does, when the build system is generated.
 run("${CMAKE_COMMAND}" -S "${exporter}" -B "${WORK_DIR}/build-tree" ${cmake_arguments}
@@ -33,12 +26,12 @@ endif()
 set(prefix "${WORK_DIR}/prefix")
 run("${CMAKE_COMMAND}" -S "${exporter}" -B "${WORK_DIR}/installed" ${cmake_arguments}
     "-DTOLVANE_SOURCE_DIR=${SOURCE_DIR}" "-DEXPECTED_VERSION=${VERSION}" -DTOLVANE_INSTALL=ON)
-run("${CMAKE_COMMAND}" --build "${WORK_DIR}/installed" ${config_args})
-run("${CMAKE_COMMAND}" --install "${WORK_DIR}/installed" --prefix "${prefix}" ${config_args})
+run("${CMAKE_COMMAND}" --build "${WORK_DIR}/installed")
+run("${CMAKE_COMMAND}" --install "${WORK_DIR}/installed" --prefix "${prefix}")
 
 run("${CMAKE_COMMAND}" -S "${exporter}/downstream" -B "${WORK_DIR}/downstream" ${cmake_arguments}
     "-DCMAKE_PREFIX_PATH=${prefix}")
-run("${CMAKE_COMMAND}" --build "${WORK_DIR}/downstream" ${config_args})
+run("${CMAKE_COMMAND}" --build "${WORK_DIR}/downstream")
 file(GLOB_RECURSE program "${WORK_DIR}/downstream/greet")
 if(NOT program)
     message(FATAL_ERROR "no program was built in ${WORK_DIR}/downstream")
