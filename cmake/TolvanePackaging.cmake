@@ -9,6 +9,7 @@ set(TOLVANE_PACKAGE_CONTACT "Tolvane developers <tolvane@example.org>" CACHE STR
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME "libtolvane${Tolvane_VERSION_MAJOR}")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME "libtolvane-dev")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME "tolvane")
+set(CPACK_DEBIAN_REFERENCE_PACKAGE_NAME "libtolvane-doc")
 
 # Every package carries the licence (/usr/share/doc/PACKAGE/copyright, in
 # Debian's machine-readable form) and a changelog. The version has no Debian
@@ -32,17 +33,23 @@ set(_tolvane_components Runtime Development)
 if(TARGET tolvane)
     list(APPEND _tolvane_components Tools)
 endif()
+if(TARGET tolvane_reference)
+    list(APPEND _tolvane_components Reference)
+endif()
 foreach(_component IN LISTS _tolvane_components)
     string(TOUPPER "${_component}" _upper)
     set(_package "${CPACK_DEBIAN_${_upper}_PACKAGE_NAME}")
     set(_docdir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${_package}")
+    # Component installs only, which is how cpack installs: a plain
+    # `cmake --install` leaves Debian's layout out.
     install(FILES "${PROJECT_BINARY_DIR}/debian/copyright"
-        DESTINATION "${_docdir}" COMPONENT ${_component})
+        DESTINATION "${_docdir}" COMPONENT ${_component} EXCLUDE_FROM_ALL)
     if(TOLVANE_GZIP)
         tolvane_install_gzipped(${_package} "${PROJECT_BINARY_DIR}/debian/changelog"
-            "${_docdir}" ${_component})
+            "${_docdir}" ${_component} EXCLUDE_FROM_ALL)
     endif()
 endforeach()
+set(CPACK_COMPONENTS_ALL ${_tolvane_components})
 
 set(CPACK_PACKAGE_NAME "tolvane")
 set(CPACK_PACKAGE_VENDOR "The Tolvane developers")
@@ -116,5 +123,23 @@ set(CPACK_COMPONENT_TOOLS_DESCRIPTION
     "Converts between ordinary JSON and the texts that the Tolvane library\nwrites and reads. This package holds the tolvane command-line tool.")
 set(CPACK_COMPONENT_TOOLS_DEPENDS Runtime)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION "utils")
+
+# Reference: libtolvane-doc, the API reference as HTML in the package's own
+# documentation folder, and its .qch in Qt's documentation folder, where Qt
+# Creator and Qt Assistant look for Qt's own.
+if(TARGET tolvane_reference)
+    install(DIRECTORY "${TOLVANE_REFERENCE_HTML}/"
+        DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_REFERENCE_PACKAGE_NAME}/html"
+        COMPONENT Reference EXCLUDE_FROM_ALL
+        FILES_MATCHING PATTERN "*.html" PATTERN images EXCLUDE)
+    install(FILES "${TOLVANE_REFERENCE_QCH}" DESTINATION "${QT6_INSTALL_DOCS}"
+        COMPONENT Reference EXCLUDE_FROM_ALL)
+    set(CPACK_COMPONENT_REFERENCE_DISPLAY_NAME "Tolvane API reference")
+    set(CPACK_COMPONENT_REFERENCE_DESCRIPTION
+        "Converts between JSON text and Qt variant values (QVariant, QString).\nThis package holds the API reference, as HTML and as a Qt help file\nfor Qt Creator and Qt Assistant.")
+    set(CPACK_DEBIAN_REFERENCE_PACKAGE_SECTION "doc")
+    set(CPACK_DEBIAN_REFERENCE_PACKAGE_ARCHITECTURE "all")
+    set(CPACK_DEBIAN_REFERENCE_PACKAGE_SHLIBDEPS OFF)
+endif()
 
 include(CPack)

@@ -16,12 +16,20 @@ tolvane_packages() {
         # What making and checking the Debian packages takes beyond a build.
         # file: CPack's Debian generator needs it once dpkg-dev brings
         # dpkg-shlibdeps. pandoc: the manual page that the tool's package
-        # carries.
-        packaging) echo pkg-config binutils dpkg-dev file pandoc ;;
+        # carries. qmake6 and make: the qmake consumer.
+        packaging) echo pkg-config binutils dpkg-dev file pandoc qmake6 make ;;
         # lintian: the packaging test fails on its warnings.
         test)
-            tolvane_packages demo packaging
+            tolvane_packages demo packaging docs
             echo lintian libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
+            ;;
+        # The API reference: qdoc and qhelpgenerator (Qt's page macros come
+        # with qt6-base-dev), and cmark-gfm, which renders docs/limits.md into
+        # it. qt6-base-doc-html holds Qt's index, for links to Qt's classes;
+        # Debian 12 packages none.
+        docs)
+            echo qt6-documentation-tools cmark-gfm
+            [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" = 12 ] || echo qt6-base-doc-html
             ;;
         # The formatting check of .ci/run, with the committed .clang-format.
         format) echo clang-format git ;;

@@ -1,7 +1,7 @@
 # cmake -DBUILD_DIR=... -DPREFIX=... -DCONFIG=... -P check_install.cmake
 #
-# Installs the build tree into an empty prefix and checks that the files of
-# both packages are where a user looks for them.
+# Installs the build tree into an empty prefix and checks that its files are
+# where a user looks for them, in the prefix's layout rather than Debian's.
 
 cmake_minimum_required(VERSION 3.21)
 
@@ -24,20 +24,35 @@ else()
         "${LIBDIR}/libTolvane.so")
 endif()
 
+set(reference_files "")
+if(REFERENCE)
+    set(reference_files share/doc/Tolvane/html/index.html share/doc/Tolvane/tolvane.qch)
+endif()
+
 set(missing "")
 foreach(file
         ${library_files}
         "${INCLUDEDIR}/tolvane.h"
+        "${INCLUDEDIR}/tolvane_version.h"
         "${LIBDIR}/cmake/Tolvane/TolvaneConfig.cmake"
         "${LIBDIR}/cmake/Tolvane/TolvaneConfigVersion.cmake"
         "${LIBDIR}/cmake/Tolvane/TolvaneTargets.cmake"
-        "${LIBDIR}/pkgconfig/tolvane.pc")
+        "${LIBDIR}/pkgconfig/tolvane.pc"
+        ${QMAKE_MODULE}
+        share/doc/Tolvane/LICENSE
+        share/doc/Tolvane/CHANGELOG.md
+        ${reference_files})
     if(NOT EXISTS "${PREFIX}/${file}")
         list(APPEND missing "${file}")
     endif()
 endforeach()
 if(missing)
     message(FATAL_ERROR "not installed: ${missing}")
+endif()
+# Debian's documentation layout belongs to the packages alone.
+file(GLOB debian_docs LIST_DIRECTORIES true RELATIVE "${PREFIX}" "${PREFIX}/share/doc/*tolvane*")
+if(debian_docs)
+    message(FATAL_ERROR "a plain install holds the packages' ${debian_docs}")
 endif()
 
 # The same tolvane.pc serves every prefix: it finds this one from its own folder.
