@@ -142,6 +142,9 @@ void tst_Limits::nesting_data()
         row("QJsonDocument inside") << nested(
                 1, Nesting::Lists, QVariant::fromValue(QJsonDocument(jsonObjects(levels - 1))))
                                     << fits;
+        row("QJsonDocument of an array inside") << nested(
+                1, Nesting::Lists, QVariant::fromValue(QJsonDocument(jsonArrays(levels - 1))))
+                                                << fits;
         row("QCborArray inside") << nested(1, Nesting::Lists,
                                            QVariant::fromValue(cborArrays(levels - 1)))
                                  << fits;
@@ -183,6 +186,7 @@ void tst_Limits::nesting_data()
             << inList(cborTags(1024, cborArrays(1024))) << false;
     QTest::newRow("CBOR key 1024 arrays deep") << inList(QCborMap {{cborArrays(1024), 1}}) << true;
     QTest::newRow("CBOR key 1025 arrays deep") << inList(QCborMap {{cborArrays(1025), 1}}) << false;
+    QTest::newRow("CBOR key 1024 maps deep") << inList(QCborMap {{cborMaps(1024), 1}}) << true;
     QTest::newRow("CBOR key 1025 maps deep") << inList(QCborMap {{cborMaps(1025), 1}}) << false;
     QTest::newRow("CBOR key inside a key, 1025 deep in all")
             << inList(QCborMap {{QCborMap {{cborArrays(1024), 1}}, 1}}) << false;

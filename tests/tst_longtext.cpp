@@ -95,6 +95,7 @@ class tst_LongText : public QObject
 private slots:
     void parseJustPastTheLimit();
     void parseWrappedLength();
+    void parseMoreCharactersThanAnInt();
     void serializeJustPastTheLimit();
 };
 
@@ -125,6 +126,23 @@ void tst_LongText::parseWrappedLength()
     QVariant value = untouchedValue;
     QVERIFY(!Tolvane::parse(text, value));
     QCOMPARE(value, untouchedValue);
+}
+
+// More UTF-16 units than an int counts, so more bytes too: refused before
+// the 4 GiB of characters are converted.
+void tst_LongText::parseMoreCharactersThanAnInt()
+{
+    REQUIRE_MEMORY(8 * gib);
+    QString text = QStringLiteral("[") + QString(intLimit + 1 - 3, QLatin1Char(' '));
+    text += QStringLiteral("1]");
+    QCOMPARE(text.size(), intLimit + 1);
+
+    QVariant value = untouchedValue;
+    QCOMPARE(Tolvane::parse(text, value), !parserMeasuresInInt());
+    if (parserMeasuresInInt())
+        QVERIFY(isUntouched(value));
+    else
+        QCOMPARE(value.toList(), QVariantList {1});
 }
 
 void tst_LongText::serializeJustPastTheLimit()

@@ -81,6 +81,7 @@ private slots:
     void commandLine();
     void help();
     void standardInputFromFile();
+    void standardInputUnreadable();
     void exampleRoundTrips_data();
     void exampleRoundTrips();
     void outputCannotBeWritten_data();
@@ -286,6 +287,27 @@ void tst_Tool::commandLine_data()
     QTest::newRow("located: lone number with two points")
             << serialize << QByteArray("1.5.2") << none
             << refusedAt("1:4", "unexpected text after the value") << Match::Exact << int(Refused);
+    QTest::newRow("located: the text ends where a value should be")
+            << serialize << QByteArray("[1,") << none
+            << refusedAt("1:4", "the text ends where a value is expected") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: past empty containers, a zero and an exponent sign")
+            << serialize << QByteArray(R"([[], {}, {"a": 0}, 1e+5, x])") << none
+            << refusedAt("1:26", "expected a value, not 'x'") << Match::Exact << int(Refused);
+    QTest::newRow("located: unterminated member name")
+            << serialize << QByteArray(R"({"a)") << none
+            << refusedAt("1:2", "unterminated string: no closing quotation mark") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: missing separator between members")
+            << serialize << QByteArray(R"({"a":1 "b":2})") << none
+            << refusedAt("1:8", "expected ',' or '}', not '\"'") << Match::Exact << int(Refused);
+    QTest::newRow("located: minus without digits")
+            << serialize << QByteArray("[-]") << none << refusedAt("1:2", "invalid number")
+            << Match::Exact << int(Refused);
+    // Qt takes the backslash and the lead byte apart from the byte after it.
+    QTest::newRow("refused: backslash before a non-ASCII character")
+            << serialize << QByteArray("[\"\\\xC3\xA9\"]") << none << QByteArray("<stdin>:1:")
+            << Match::Contains << int(Refused);
     QTest::newRow("located: parse, lone number with trailing letter")
             << parse << QByteArray("42x") << none
             << refusedAt("1:3", "unexpected text after the value") << Match::Exact << int(Refused);
@@ -332,6 +354,20 @@ void tst_Tool::commandLine_data()
             << serialize << QByteArray("\"\xC3") << none
             << QByteArray("<stdin>:1:2: invalid UTF-8 at byte offset 1: sequence cut short by the "
                           "end of the text\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("serialize three-byte UTF-8 cut by a quotation mark")
+            << serialize << QByteArray("[\"\xE4\xB8\"]") << none
+            << QByteArray("<stdin>:1:3: invalid UTF-8 at byte offset 2: incomplete sequence: "
+                          "0x22 after 0xb8\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("serialize four-byte UTF-8 cut by a quotation mark")
+            << serialize << QByteArray("[\"\xF1\x80\x80\"]") << none
+            << QByteArray("<stdin>:1:3: invalid UTF-8 at byte offset 2: incomplete sequence: "
+                          "0x22 after 0x80\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("serialize overlong four-byte UTF-8")
+            << serialize << QByteArray("[\"\xF0\x8F\xBF\xBF\"]") << none
+            << QByteArray("<stdin>:1:3: invalid UTF-8 at byte offset 2: overlong encoding\n")
             << Match::Exact << int(Refused);
     QTest::newRow("serialize overlong UTF-8")
             << serialize << QByteArray("[\"\xE0\x80\xAF\"]") << none
@@ -437,6 +473,9 @@ void tst_Tool::commandLine_data()
                           "object or an array, and a lone value only in its single-value "
                           "envelope\n")
             << Match::Exact << int(Refused);
+    QTest::newRow("parse lone string") << parse << QByteArray("\"a\"") << none
+                                       << QByteArray("<stdin>:1:1: a lone string at the top level")
+                                       << Match::Contains << int(Refused);
     QTest::newRow("parse lone null")
             << parse << QByteArray("null") << none
             << QByteArray("<stdin>:1:1: a lone null at the top level: Tolvane::parse reads an "
@@ -486,6 +525,10 @@ void tst_Tool::commandLine_data()
     QTest::newRow("parse error names the file")
             << with(parse, "%TMP%/bad.json") << none << none << QByteArray("%TMP%/bad.json:3:8: ")
             << Match::Contains << int(Refused);
+    QTest::newRow("parse file after --")
+            << QStringList {QStringLiteral("parse"), QStringLiteral("--"),
+                            QStringLiteral("%TMP%/one.json")}
+            << none << QByteArray("[1]\n") << none << Match::Exact << int(Success);
     QTest::newRow("parse empty file")
             << with(parse, "%TMP%/empty.json") << none << none
             << QByteArray("%TMP%/empty.json:1:1: no JSON value: the text is empty\n")
@@ -581,6 +624,21 @@ void tst_Tool::standardInputFromFile()
     // The sample is stored as the library writes it: parsing it and writing it
     // as ordinary compact JSON gives the same bytes.
     QCOMPARE(result.out, file.readAll());
+}
+
+void tst_Tool::standardInputUnreadable()
+{
+#ifdef Q_OS_WIN
+    QSKIP("needs a folder opened as a file, which only POSIX systems allow");
+#else
+    // `tolvane parse < folder`: the shell opens it, reading it fails.
+    const Result result = run({QStringLiteral("parse")}, {}, [this](QProcess &process) {
+        process.setStandardInputFile(m_dir.path());
+    });
+    QVERIFY2(result.err.startsWith("tolvane: cannot read <stdin>: "), result.err.constData());
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(result.status, int(UsageOrFileError));
+#endif
 }
 
 void tst_Tool::exampleRoundTrips_data()
