@@ -291,9 +291,65 @@ void tst_Tool::commandLine_data()
             << serialize << QByteArray("[1,") << none
             << refusedAt("1:4", "the text ends where a value is expected") << Match::Exact
             << int(Refused);
-    QTest::newRow("located: past empty containers, a zero and an exponent sign")
-            << serialize << QByteArray(R"([[], {}, {"a": 0}, 1e+5, x])") << none
-            << refusedAt("1:26", "expected a value, not 'x'") << Match::Exact << int(Refused);
+    QTest::newRow("located: past empty containers and numbers of every form")
+            << serialize
+            << QByteArray("[[], {}, {\"a\": 0},\t1e+5, 1E-5, .5, -0.5e5, \"\\u0041\", x]") << none
+            << refusedAt("1:54", "expected a value, not 'x'") << Match::Exact << int(Refused);
+    // Where the text ends early, the message says what was still expected.
+    QTest::newRow("located: the text ends in an empty array")
+            << serialize << QByteArray("[") << none
+            << refusedAt("1:2", "the text ends where a value is expected") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: the text ends in an empty object")
+            << serialize << QByteArray("{") << none
+            << refusedAt("1:2", "the text ends where a member name in quotes is expected")
+            << Match::Exact << int(Refused);
+    QTest::newRow("located: the text ends after an element")
+            << serialize << QByteArray("[1") << none
+            << refusedAt("1:3", "the text ends where ',' or ']' is expected") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: the text ends after a member")
+            << serialize << QByteArray("{\"a\":1") << none
+            << refusedAt("1:7", "the text ends where ',' or '}' is expected") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: the text ends after a backslash")
+            << serialize << QByteArray("[\"\\") << none
+            << refusedAt("1:2", "unterminated string: no closing quotation mark") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: the text ends in a \\u escape")
+            << serialize << QByteArray("[\"\\u12") << none
+            << refusedAt("1:3", "invalid escape: \\u takes four hex digits") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: the text ends after a minus")
+            << serialize << QByteArray("-") << none << refusedAt("1:1", "invalid number")
+            << Match::Exact << int(Refused);
+    QTest::newRow("located: the text ends after an exponent")
+            << serialize << QByteArray("[1e") << none << refusedAt("1:2", "invalid number")
+            << Match::Exact << int(Refused);
+    QTest::newRow("located: the text ends after a CR")
+            << serialize << QByteArray("[1,\r") << none
+            << refusedAt("2:1", "the text ends where a value is expected") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: minus and exponent without digits")
+            << serialize << QByteArray("[-e5]") << none << refusedAt("1:2", "invalid number")
+            << Match::Exact << int(Refused);
+    QTest::newRow("located: member name without a colon")
+            << serialize << QByteArray("{\"a\" 1}") << none
+            << refusedAt("1:6", "expected ':' after the member name, not '1'") << Match::Exact
+            << int(Refused);
+    // A character that cannot be shown as it is gets its code point.
+    QTest::newRow("located: control character named")
+            << serialize << QByteArray("[1 \x01]") << none
+            << refusedAt("1:4", "expected ',' or ']', not U+0001") << Match::Exact << int(Refused);
+    QTest::newRow("located: two-byte character named")
+            << serialize << QByteArray("[1 \xC3\xA9]") << none
+            << refusedAt("1:4", "expected ',' or ']', not U+00E9") << Match::Exact << int(Refused);
+    QTest::newRow("located: three-byte character named")
+            << serialize << QByteArray("[1 \xE2\x82\xAC]") << none
+            << refusedAt("1:4", "expected ',' or ']', not U+20AC") << Match::Exact << int(Refused);
+    QTest::newRow("located: four-byte character named")
+            << serialize << QByteArray("[1 \xF0\x9F\x98\x80]") << none
+            << refusedAt("1:4", "expected ',' or ']', not U+1F600") << Match::Exact << int(Refused);
     QTest::newRow("located: unterminated member name")
             << serialize << QByteArray(R"({"a)") << none
             << refusedAt("1:2", "unterminated string: no closing quotation mark") << Match::Exact
@@ -669,11 +725,17 @@ void tst_Tool::exampleRoundTrips()
 void tst_Tool::outputCannotBeWritten_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("serialize") << QStringList {QStringLiteral("serialize")};
+    QTest::addColumn<QByteArray>("input");
+    const QByteArray small("[1]");
+    QTest::newRow("serialize") << QStringList {QStringLiteral("serialize")} << small;
+    // Past the stream's buffer the write itself fails, not only the flush.
+    QTest::newRow("serialize, more than a buffer")
+            << QStringList {QStringLiteral("serialize")}
+            << QByteArray("[\"") + QByteArray(1 << 17, 'a') + QByteArray("\"]");
     QTest::newRow("parse --pretty")
-            << QStringList {QStringLiteral("parse"), QStringLiteral("--pretty")};
-    QTest::newRow("--help") << QStringList {QStringLiteral("--help")};
-    QTest::newRow("--version") << QStringList {QStringLiteral("--version")};
+            << QStringList {QStringLiteral("parse"), QStringLiteral("--pretty")} << small;
+    QTest::newRow("--help") << QStringList {QStringLiteral("--help")} << small;
+    QTest::newRow("--version") << QStringList {QStringLiteral("--version")} << small;
 }
 
 void tst_Tool::outputCannotBeWritten()
@@ -685,7 +747,8 @@ void tst_Tool::outputCannotBeWritten()
     if (!QFile::exists(QStringLiteral("/dev/full")))
         QSKIP("needs /dev/full, a device that refuses every write");
     QFETCH(QStringList, arguments);
-    const Result result = run(arguments, "[1]", [](QProcess &process) {
+    QFETCH(QByteArray, input);
+    const Result result = run(arguments, input, [](QProcess &process) {
         process.setStandardOutputFile(QStringLiteral("/dev/full"));
     });
     QCOMPARE(result.status, int(UsageOrFileError));
