@@ -333,6 +333,15 @@ void tst_Limits::byteOrderMarkWritten_data()
             << QStringLiteral("[\"\\\"\\ufeff\"]");
     QTest::newRow("lone string") << QVariant(QString(bom))
                                  << envelope(stringKey, QStringLiteral("\"\\ufeff\""));
+    // Characters whose UTF-8 shares its first two bytes, or the first and the
+    // last, with U+FEFF are no byte-order mark.
+    QTest::newRow("U+FEFB first in a string") << QVariant(QVariantList {QStringLiteral("\uFEFBx")})
+                                              << QStringLiteral("[\"\uFEFBx\"]");
+    QTest::newRow("U+FEFB first in a member name")
+            << QVariant(QVariantMap {{QStringLiteral("\uFEFBk"), 1}})
+            << QStringLiteral("{\"\uFEFBk\":1}");
+    QTest::newRow("U+FBBF first in a string") << QVariant(QVariantList {QStringLiteral("\uFBBFx")})
+                                              << QStringLiteral("[\"\uFBBFx\"]");
 }
 
 void tst_Limits::byteOrderMarkWritten()
@@ -391,6 +400,15 @@ void tst_Limits::byteOrderMarkRead_data()
             << QVariant(QVariantMap {{QString(bom) + QLatin1Char('k'), 1LL}});
     QTest::newRow("raw U+FEFF first in an envelope")
             << envelope(stringKey, QStringLiteral("\"\uFEFFv\"")) << true << QVariant(first);
+    QTest::newRow("raw U+FEFB first in a string value")
+            << QStringLiteral("[\"\uFEFBv\"]") << true
+            << QVariant(QVariantList {QStringLiteral("\uFEFBv")});
+    QTest::newRow("raw U+FEFB first in a member name")
+            << QStringLiteral("{\"\uFEFBk\":1}") << true
+            << QVariant(QVariantMap {{QStringLiteral("\uFEFBk"), 1LL}});
+    QTest::newRow("raw U+FBBF first in a string value")
+            << QStringLiteral("[\"\uFBBFv\"]") << true
+            << QVariant(QVariantList {QStringLiteral("\uFBBFv")});
     QTest::newRow("escape \\ufeff")
             << QStringLiteral("[\"\\ufeffv\"]") << true << QVariant(QVariantList {first});
     // A byte-order mark that opens the text keeps Qt's treatment: it is skipped.
