@@ -373,7 +373,7 @@ void tst_Limits::byteOrderMarkRoundTrip_data()
     QTest::newRow("lone byte array, U+FEFF second")
             << QVariant(QByteArray("x\xEF\xBB\xBF")) << QVariant(QString(QLatin1Char('x')) + bom);
     QTest::newRow("member name, U+FEFF first")
-            << QVariant(QVariantMap {{first, 1.0}}) << QVariant(QVariantMap {{first, 1.0}});
+            << QVariant(QVariantMap {{first, 1.0}}) << QVariant(QVariantMap {{first, 1LL}});
     QTest::newRow("member value and list element")
             << QVariant(QVariantMap {{"k", QVariantList {first, first}}})
             << QVariant(QVariantMap {{"k", QVariantList {first, first}}});
