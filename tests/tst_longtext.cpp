@@ -2,60 +2,29 @@
 // Texts just past the length that Qt's parser can measure. Each needs gigabytes
 // of memory, so this test has an executable of its own and skips where the
 // memory is not available.
+#include "availablememory.h"
 #include "testvalues.h"
 
 #include <tolvane.h>
 
-#include <QtCore/qfile.h>
 #include <QtCore/qlibraryinfo.h>
 #include <QtCore/qversionnumber.h>
 #include <QtTest/qtest.h>
 
 #include <limits>
 
+using namespace TestMemory;
 using namespace TestValues;
 
 namespace {
 
 constexpr qint64 intLimit = std::numeric_limits<int>::max();
-constexpr qint64 gib = qint64(1) << 30;
 
 // Qt 6.11 measures texts in qsizetype; earlier releases in int.
 bool parserMeasuresInInt()
 {
     return QLibraryInfo::version() < QVersionNumber(6, 11);
 }
-
-qint64 availableMemory()
-{
-    QFile meminfo(QStringLiteral("/proc/meminfo"));
-    if (!meminfo.open(QIODevice::ReadOnly))
-        return -1;
-    // The file reports size 0: read it whole rather than test for its end.
-    for (const QByteArray &line : meminfo.readAll().split('\n')) {
-        if (line.startsWith("MemAvailable:"))
-            return line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
-// Why the test cannot run here, or nothing when it can.
-QString lackOfMemory(qint64 needed)
-{
-    const qint64 available = availableMemory();
-    if (available < 0)
-        return QStringLiteral("needs /proc/meminfo to tell whether %1 GiB of memory are free")
-                .arg(needed / gib);
-    if (available < needed)
-        return QStringLiteral("needs %1 GiB of available memory, %2 GiB are")
-                .arg(needed / gib)
-                .arg(double(available) / gib, 0, 'f', 1);
-    return QString();
-}
-
-#define REQUIRE_MEMORY(needed)                                                                     \
-    if (const QString why = lackOfMemory(needed); !why.isEmpty())                                  \
-    QSKIP(qPrintable(why))
 
 // U+4E00 takes three bytes in UTF-8: long texts at a third of the memory.
 constexpr QChar wide(0x4E00);

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The tolvane tool as a shell user meets it: command lines, standard input,
 // standard output, standard error and the exit status.
+#include "../availablememory.h"
 #include "../testvalues.h"
 
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
+#include <QtCore/qlibraryinfo.h>
 #include <QtCore/qprocess.h>
 #include <QtCore/qscopeguard.h>
 #include <QtCore/qtemporarydir.h>
+#include <QtCore/qversionnumber.h>
 #include <QtTest/qtest.h>
 
 #include <functional>
@@ -89,6 +92,7 @@ private slots:
     void closedStandardStream_data();
     void closedStandardStream();
     void fileNameNotUtf8();
+    void serializeWritesMoreThanQtReads();
 
 private:
     QString expand(QString text) const;
@@ -842,6 +846,33 @@ void tst_Tool::fileNameNotUtf8()
     const Result refused = runOn(QStringLiteral("-bad.json"));
     QCOMPARE(refused.err, bad + ":1:4: expected a value, not ']'\n");
     QCOMPARE(refused.status, int(Refused));
+#endif
+}
+
+// Escapes grow a text sixfold: 360 MB of control characters in strings are
+// written as 2 GiB, which Qt before 6.11 could not read back.
+void tst_Tool::serializeWritesMoreThanQtReads()
+{
+#ifdef Q_OS_WIN
+    QSKIP("needs gigabytes in a process of its own, which wine does not give quickly");
+#else
+    if (QLibraryInfo::version() >= QVersionNumber(6, 11))
+        QSKIP("Qt 6.11 reads texts past 2 GiB; the 2 GiB would be written");
+    REQUIRE_MEMORY(6 * TestMemory::gib);
+    const QByteArray chunk = '"' + QByteArray(1 << 20, '\x01') + "\",";
+    // Each chunk is written as 6 MiB and 3 bytes.
+    const int chunks = 342;
+    QByteArray text;
+    text.reserve(2 + chunks * chunk.size());
+    text.append('[');
+    for (int i = 0; i < chunks; ++i)
+        text.append(chunk);
+    text.back() = ']';
+
+    const Result result = run({QStringLiteral("serialize")}, text);
+    QVERIFY2(result.err.startsWith("<stdin>:1:1: "), result.err.constData());
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(result.status, int(Refused));
 #endif
 }
 
