@@ -38,6 +38,11 @@ tolvane_packages() {
         # libclang-rt-dev: the sanitizer and libFuzzer runtimes of the default
         # clang, whichever version that is.
         fuzz) echo clang libclang-rt-dev cmake ninja-build qt6-base-dev ;;
+        # The whole suite counted with gcov and read with gcovr.
+        coverage)
+            tolvane_packages test
+            echo gcovr
+            ;;
         bench)
             echo cmake ninja-build g++ qt6-base-dev libbenchmark-dev \
                 nlohmann-json3-dev libsimdjson-dev valgrind gnuplot-nox python3 git

@@ -30,9 +30,8 @@ bool isNonFiniteDouble(const QVariant &value)
 
 bool Tolvane::serialize(const QVariant &value, QString &json)
 {
+    // An invalid variant is null too: Qt 6's isNull() covers isValid().
     if (value.isNull())
-        return false;
-    if (!value.isValid())
         return false;
     if (isNonFiniteDouble(value) || !fitsNesting(value))
         return false;
@@ -42,9 +41,8 @@ bool Tolvane::serialize(const QVariant &value, QString &json)
         // The document and the wrapped value go before the text is decoded,
         // so that at most two of the three forms are alive at once.
         const QJsonDocument document = QJsonDocument::fromVariant(wrapSingleValue(value));
+        // In Qt 6 a document is empty exactly when it is null.
         if (document.isNull())
-            return false;
-        if (document.isEmpty())
             return false;
         utf8 = document.toJson(QJsonDocument::Compact);
     }
@@ -81,8 +79,6 @@ bool Tolvane::parse(const QString &json, QVariant &value)
             document = QJsonDocument::fromJson(utf8, nullptr);
         } // toUtf8 keeps up to three bytes per character; release them before toVariant.
         if (document.isNull())
-            return false;
-        if (document.isEmpty())
             return false;
         // The converted tree goes straight into unwrapping and on to the
         // result, moved at every step.

@@ -114,8 +114,9 @@ void tst_Envelope::roundTrip_data()
          QVariantList {1.5, QStringLiteral("x"), false, QVariantList {},
                        QVariantMap {{"k", QStringLiteral("v")}}});
     // A one-entry map under an ordinary name is returned as it is.
-    same("one-entry map", QVariantMap {{"only", 2.0}});
-    same("reserved key among other members", QVariantMap {{numberKey, 1.0}, {"other", 2.0}});
+    // Fractions, since an integral double would come back as a qlonglong.
+    same("one-entry map", QVariantMap {{"only", 2.5}});
+    same("reserved key among other members", QVariantMap {{numberKey, 1.5}, {"other", 2.5}});
 }
 
 void tst_Envelope::roundTrip()

@@ -124,7 +124,8 @@ void tst_JsonTestSuite::parsing()
         QVERIFY(Tolvane::serialize(value, again));
         QVariant back;
         QVERIFY(Tolvane::parse(again, back));
-        QCOMPARE(back, value);
+        // An integral double is written without a fraction and read as qlonglong.
+        QVERIFY2(sameValue(back, value, Numbers::ByValue), qPrintable(again));
     }
 }
 

@@ -142,6 +142,9 @@ void tst_Limits::nesting_data()
         row("QJsonDocument inside") << nested(
                 1, Nesting::Lists, QVariant::fromValue(QJsonDocument(jsonObjects(levels - 1))))
                                     << fits;
+        row("QJsonDocument of an array inside") << nested(
+                1, Nesting::Lists, QVariant::fromValue(QJsonDocument(jsonArrays(levels - 1))))
+                                                << fits;
         row("QCborArray inside") << nested(1, Nesting::Lists,
                                            QVariant::fromValue(cborArrays(levels - 1)))
                                  << fits;
@@ -183,6 +186,7 @@ void tst_Limits::nesting_data()
             << inList(cborTags(1024, cborArrays(1024))) << false;
     QTest::newRow("CBOR key 1024 arrays deep") << inList(QCborMap {{cborArrays(1024), 1}}) << true;
     QTest::newRow("CBOR key 1025 arrays deep") << inList(QCborMap {{cborArrays(1025), 1}}) << false;
+    QTest::newRow("CBOR key 1024 maps deep") << inList(QCborMap {{cborMaps(1024), 1}}) << true;
     QTest::newRow("CBOR key 1025 maps deep") << inList(QCborMap {{cborMaps(1025), 1}}) << false;
     QTest::newRow("CBOR key inside a key, 1025 deep in all")
             << inList(QCborMap {{QCborMap {{cborArrays(1024), 1}}, 1}}) << false;
@@ -329,6 +333,15 @@ void tst_Limits::byteOrderMarkWritten_data()
             << QStringLiteral("[\"\\\"\\ufeff\"]");
     QTest::newRow("lone string") << QVariant(QString(bom))
                                  << envelope(stringKey, QStringLiteral("\"\\ufeff\""));
+    // Characters whose UTF-8 shares its first two bytes, or the first and the
+    // last, with U+FEFF are no byte-order mark.
+    QTest::newRow("U+FEFB first in a string") << QVariant(QVariantList {QStringLiteral("\uFEFBx")})
+                                              << QStringLiteral("[\"\uFEFBx\"]");
+    QTest::newRow("U+FEFB first in a member name")
+            << QVariant(QVariantMap {{QStringLiteral("\uFEFBk"), 1}})
+            << QStringLiteral("{\"\uFEFBk\":1}");
+    QTest::newRow("U+FBBF first in a string") << QVariant(QVariantList {QStringLiteral("\uFBBFx")})
+                                              << QStringLiteral("[\"\uFBBFx\"]");
 }
 
 void tst_Limits::byteOrderMarkWritten()
@@ -360,7 +373,7 @@ void tst_Limits::byteOrderMarkRoundTrip_data()
     QTest::newRow("lone byte array, U+FEFF second")
             << QVariant(QByteArray("x\xEF\xBB\xBF")) << QVariant(QString(QLatin1Char('x')) + bom);
     QTest::newRow("member name, U+FEFF first")
-            << QVariant(QVariantMap {{first, 1.0}}) << QVariant(QVariantMap {{first, 1.0}});
+            << QVariant(QVariantMap {{first, 1.0}}) << QVariant(QVariantMap {{first, 1LL}});
     QTest::newRow("member value and list element")
             << QVariant(QVariantMap {{"k", QVariantList {first, first}}})
             << QVariant(QVariantMap {{"k", QVariantList {first, first}}});
@@ -387,6 +400,15 @@ void tst_Limits::byteOrderMarkRead_data()
             << QVariant(QVariantMap {{QString(bom) + QLatin1Char('k'), 1LL}});
     QTest::newRow("raw U+FEFF first in an envelope")
             << envelope(stringKey, QStringLiteral("\"\uFEFFv\"")) << true << QVariant(first);
+    QTest::newRow("raw U+FEFB first in a string value")
+            << QStringLiteral("[\"\uFEFBv\"]") << true
+            << QVariant(QVariantList {QStringLiteral("\uFEFBv")});
+    QTest::newRow("raw U+FEFB first in a member name")
+            << QStringLiteral("{\"\uFEFBk\":1}") << true
+            << QVariant(QVariantMap {{QStringLiteral("\uFEFBk"), 1LL}});
+    QTest::newRow("raw U+FBBF first in a string value")
+            << QStringLiteral("[\"\uFBBFv\"]") << true
+            << QVariant(QVariantList {QStringLiteral("\uFBBFv")});
     QTest::newRow("escape \\ufeff")
             << QStringLiteral("[\"\\ufeffv\"]") << true << QVariant(QVariantList {first});
     // A byte-order mark that opens the text keeps Qt's treatment: it is skipped.

@@ -13,12 +13,12 @@
 
 #include <limits>
 
+using namespace TestMemory;
 using namespace TestValues;
 
 namespace {
 
 constexpr qint64 intLimit = std::numeric_limits<int>::max();
-using TestMemory::gib;
 
 // Qt 6.11 measures texts in qsizetype; earlier releases in int.
 bool parserMeasuresInInt()
@@ -64,6 +64,7 @@ class tst_LongText : public QObject
 private slots:
     void parseJustPastTheLimit();
     void parseWrappedLength();
+    void parseMoreCharactersThanAnInt();
     void serializeJustPastTheLimit();
 };
 
@@ -94,6 +95,23 @@ void tst_LongText::parseWrappedLength()
     QVariant value = untouchedValue;
     QVERIFY(!Tolvane::parse(text, value));
     QCOMPARE(value, untouchedValue);
+}
+
+// More UTF-16 units than an int counts, so more bytes too: refused before
+// the 4 GiB of characters are converted.
+void tst_LongText::parseMoreCharactersThanAnInt()
+{
+    REQUIRE_MEMORY(8 * gib);
+    QString text = QStringLiteral("[") + QString(intLimit + 1 - 3, QLatin1Char(' '));
+    text += QStringLiteral("1]");
+    QCOMPARE(text.size(), intLimit + 1);
+
+    QVariant value = untouchedValue;
+    QCOMPARE(Tolvane::parse(text, value), !parserMeasuresInInt());
+    if (parserMeasuresInInt())
+        QVERIFY(isUntouched(value));
+    else
+        QCOMPARE(value.toList(), QVariantList {1});
 }
 
 void tst_LongText::serializeJustPastTheLimit()

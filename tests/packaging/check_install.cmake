@@ -1,9 +1,11 @@
 # cmake -DBUILD_DIR=... -DPREFIX=... -DCONFIG=... -P check_install.cmake
 #
 # Installs the build tree into an empty prefix and checks that its files are
-# where a user looks for them, in the prefix's layout rather than Debian's.
+# where a user looks for them, in the prefix's layout rather than Debian's,
+# and that the installed tool runs there with the installed library.
 
 cmake_minimum_required(VERSION 3.21)
+include("${CMAKE_CURRENT_LIST_DIR}/../run.cmake")
 
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -61,4 +63,17 @@ pc_prefix("${PREFIX}/${LIBDIR}/pkgconfig/tolvane.pc" pc_prefix)
 if(NOT pc_prefix STREQUAL PREFIX)
     file(READ "${PREFIX}/${LIBDIR}/pkgconfig/tolvane.pc" pc)
     message(FATAL_ERROR "tolvane.pc names the prefix ${pc_prefix}, not ${PREFIX}:\n${pc}")
+endif()
+
+# A lone value, so that the library's envelope shows in what is written. The
+# tool finds the library through its runpath, as in any prefix of a user's;
+# under wine it would need Qt's DLLs on a path of its own.
+if(TOOL AND NOT WINDOWS)
+    set(tool "${PREFIX}/${BINDIR}/tolvane")
+    file(WRITE "${PREFIX}/lone.json" "true")
+    run("${tool}" serialize "${PREFIX}/lone.json")
+    set(expected "{\"B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool\":true}\n")
+    if(NOT output STREQUAL expected)
+        message(FATAL_ERROR "${tool} wrote\n${output}\ninstead of\n${expected}")
+    endif()
 endif()

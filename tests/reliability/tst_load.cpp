@@ -150,7 +150,7 @@ void tst_Load::manyThreadsKeepMemoryFlat()
                         QVariant value = untouchedValue;
                         const bool accepted = Tolvane::parse(c.text, value);
                         good = accepted == c.accepted
-                                && (accepted ? value == c.value
+                                && (accepted ? TestValues::sameValue(value, c.value)
                                              : value.toString().isSharedWith(untouchedText));
                     } else {
                         QString text = untouchedText;

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The tolvane tool as a shell user meets it: command lines, standard input,
 // standard output, standard error and the exit status.
+#include "../memory.h"
 #include "../testvalues.h"
 #include "toolprocess.h"
 
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
+#include <QtCore/qlibraryinfo.h>
+#include <QtCore/qprocess.h>
 #include <QtCore/qscopeguard.h>
 #include <QtCore/qtemporarydir.h>
+#include <QtCore/qversionnumber.h>
 #include <QtTest/qtest.h>
 
 #ifndef Q_OS_WIN
@@ -46,6 +50,7 @@ private slots:
     void commandLine();
     void help();
     void standardInputFromFile();
+    void standardInputUnreadable();
     void exampleRoundTrips_data();
     void exampleRoundTrips();
     void outputCannotBeWritten_data();
@@ -53,6 +58,7 @@ private slots:
     void closedStandardStream_data();
     void closedStandardStream();
     void fileNameNotUtf8();
+    void serializeWritesMoreThanQtReads();
 
 private:
     QString expand(QString text) const;
@@ -276,6 +282,83 @@ void tst_Tool::commandLine_data()
     QTest::newRow("located: lone number with two points")
             << serialize << QByteArray("1.5.2") << none
             << refusedAt("1:4", "unexpected text after the value") << Match::Exact << int(Refused);
+    QTest::newRow("located: the text ends where a value should be")
+            << serialize << QByteArray("[1,") << none
+            << refusedAt("1:4", "the text ends where a value is expected") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: past empty containers and numbers of every form")
+            << serialize
+            << QByteArray("[[], {}, {\"a\": 0},\t1e+5, 1E-5, .5, -0.5e5, \"\\u0041\", x]") << none
+            << refusedAt("1:54", "expected a value, not 'x'") << Match::Exact << int(Refused);
+    // Where the text ends early, the message says what was still expected.
+    QTest::newRow("located: the text ends in an empty array")
+            << serialize << QByteArray("[") << none
+            << refusedAt("1:2", "the text ends where a value is expected") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: the text ends in an empty object")
+            << serialize << QByteArray("{") << none
+            << refusedAt("1:2", "the text ends where a member name in quotes is expected")
+            << Match::Exact << int(Refused);
+    QTest::newRow("located: the text ends after an element")
+            << serialize << QByteArray("[1") << none
+            << refusedAt("1:3", "the text ends where ',' or ']' is expected") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: the text ends after a member")
+            << serialize << QByteArray("{\"a\":1") << none
+            << refusedAt("1:7", "the text ends where ',' or '}' is expected") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: the text ends after a backslash")
+            << serialize << QByteArray("[\"\\") << none
+            << refusedAt("1:2", "unterminated string: no closing quotation mark") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: the text ends in a \\u escape")
+            << serialize << QByteArray("[\"\\u12") << none
+            << refusedAt("1:3", "invalid escape: \\u takes four hex digits") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: the text ends after a minus")
+            << serialize << QByteArray("-") << none << refusedAt("1:1", "invalid number")
+            << Match::Exact << int(Refused);
+    QTest::newRow("located: the text ends after an exponent")
+            << serialize << QByteArray("[1e") << none << refusedAt("1:2", "invalid number")
+            << Match::Exact << int(Refused);
+    QTest::newRow("located: the text ends after a CR")
+            << serialize << QByteArray("[1,\r") << none
+            << refusedAt("2:1", "the text ends where a value is expected") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: minus and exponent without digits")
+            << serialize << QByteArray("[-e5]") << none << refusedAt("1:2", "invalid number")
+            << Match::Exact << int(Refused);
+    QTest::newRow("located: member name without a colon")
+            << serialize << QByteArray("{\"a\" 1}") << none
+            << refusedAt("1:6", "expected ':' after the member name, not '1'") << Match::Exact
+            << int(Refused);
+    // A character that cannot be shown as it is gets its code point.
+    QTest::newRow("located: control character named")
+            << serialize << QByteArray("[1 \x01]") << none
+            << refusedAt("1:4", "expected ',' or ']', not U+0001") << Match::Exact << int(Refused);
+    QTest::newRow("located: two-byte character named")
+            << serialize << QByteArray("[1 \xC3\xA9]") << none
+            << refusedAt("1:4", "expected ',' or ']', not U+00E9") << Match::Exact << int(Refused);
+    QTest::newRow("located: three-byte character named")
+            << serialize << QByteArray("[1 \xE2\x82\xAC]") << none
+            << refusedAt("1:4", "expected ',' or ']', not U+20AC") << Match::Exact << int(Refused);
+    QTest::newRow("located: four-byte character named")
+            << serialize << QByteArray("[1 \xF0\x9F\x98\x80]") << none
+            << refusedAt("1:4", "expected ',' or ']', not U+1F600") << Match::Exact << int(Refused);
+    QTest::newRow("located: unterminated member name")
+            << serialize << QByteArray(R"({"a)") << none
+            << refusedAt("1:2", "unterminated string: no closing quotation mark") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: missing separator between members")
+            << serialize << QByteArray(R"({"a":1 "b":2})") << none
+            << refusedAt("1:8", "expected ',' or '}', not '\"'") << Match::Exact << int(Refused);
+    QTest::newRow("located: minus without digits")
+            << serialize << QByteArray("[-]") << none << refusedAt("1:2", "invalid number")
+            << Match::Exact << int(Refused);
+    // Qt takes the backslash and the lead byte apart from the byte after it.
+    QTest::newRow("refused: backslash before a non-ASCII character")
+            << serialize << QByteArray("[\"\\\xC3\xA9\"]") << none << QByteArray("<stdin>:1:")
+            << Match::Contains << int(Refused);
     QTest::newRow("located: parse, lone number with trailing letter")
             << parse << QByteArray("42x") << none
             << refusedAt("1:3", "unexpected text after the value") << Match::Exact << int(Refused);
@@ -322,6 +405,20 @@ void tst_Tool::commandLine_data()
             << serialize << QByteArray("\"\xC3") << none
             << QByteArray("<stdin>:1:2: invalid UTF-8 at byte offset 1: sequence cut short by the "
                           "end of the text\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("serialize three-byte UTF-8 cut by a quotation mark")
+            << serialize << QByteArray("[\"\xE4\xB8\"]") << none
+            << QByteArray("<stdin>:1:3: invalid UTF-8 at byte offset 2: incomplete sequence: "
+                          "0x22 after 0xb8\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("serialize four-byte UTF-8 cut by a quotation mark")
+            << serialize << QByteArray("[\"\xF1\x80\x80\"]") << none
+            << QByteArray("<stdin>:1:3: invalid UTF-8 at byte offset 2: incomplete sequence: "
+                          "0x22 after 0x80\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("serialize overlong four-byte UTF-8")
+            << serialize << QByteArray("[\"\xF0\x8F\xBF\xBF\"]") << none
+            << QByteArray("<stdin>:1:3: invalid UTF-8 at byte offset 2: overlong encoding\n")
             << Match::Exact << int(Refused);
     QTest::newRow("serialize overlong UTF-8")
             << serialize << QByteArray("[\"\xE0\x80\xAF\"]") << none
@@ -443,6 +540,9 @@ void tst_Tool::commandLine_data()
                           "object or an array, and a lone value only in its single-value "
                           "envelope\n")
             << Match::Exact << int(Refused);
+    QTest::newRow("parse lone string") << parse << QByteArray("\"a\"") << none
+                                       << QByteArray("<stdin>:1:1: a lone string at the top level")
+                                       << Match::Contains << int(Refused);
     QTest::newRow("parse lone null")
             << parse << QByteArray("null") << none
             << QByteArray("<stdin>:1:1: a lone null at the top level: Tolvane::parse reads an "
@@ -492,6 +592,10 @@ void tst_Tool::commandLine_data()
     QTest::newRow("parse error names the file")
             << with(parse, "%TMP%/bad.json") << none << none << QByteArray("%TMP%/bad.json:3:8: ")
             << Match::Contains << int(Refused);
+    QTest::newRow("parse file after --")
+            << QStringList {QStringLiteral("parse"), QStringLiteral("--"),
+                            QStringLiteral("%TMP%/one.json")}
+            << none << QByteArray("[1]\n") << none << Match::Exact << int(Success);
     QTest::newRow("parse empty file")
             << with(parse, "%TMP%/empty.json") << none << none
             << QByteArray("%TMP%/empty.json:1:1: no JSON value: the text is empty\n")
@@ -594,6 +698,21 @@ void tst_Tool::standardInputFromFile()
     QCOMPARE(result.out, file.readAll());
 }
 
+void tst_Tool::standardInputUnreadable()
+{
+#ifdef Q_OS_WIN
+    QSKIP("needs a folder opened as a file, which only POSIX systems allow");
+#else
+    // `tolvane parse < folder`: the shell opens it, reading it fails.
+    const Result result = run({QStringLiteral("parse")}, {}, [this](QProcess &process) {
+        process.setStandardInputFile(m_dir.path());
+    });
+    QVERIFY2(result.err.startsWith("tolvane: cannot read <stdin>: "), result.err.constData());
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(result.status, int(UsageOrFileError));
+#endif
+}
+
 void tst_Tool::exampleRoundTrips_data()
 {
     QTest::addColumn<QString>("file");
@@ -622,11 +741,17 @@ void tst_Tool::exampleRoundTrips()
 void tst_Tool::outputCannotBeWritten_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("serialize") << QStringList {QStringLiteral("serialize")};
+    QTest::addColumn<QByteArray>("input");
+    const QByteArray small("[1]");
+    QTest::newRow("serialize") << QStringList {QStringLiteral("serialize")} << small;
+    // Past the stream's buffer the write itself fails, not only the flush.
+    QTest::newRow("serialize, more than a buffer")
+            << QStringList {QStringLiteral("serialize")}
+            << QByteArray("[\"") + QByteArray(1 << 17, 'a') + QByteArray("\"]");
     QTest::newRow("parse --pretty")
-            << QStringList {QStringLiteral("parse"), QStringLiteral("--pretty")};
-    QTest::newRow("--help") << QStringList {QStringLiteral("--help")};
-    QTest::newRow("--version") << QStringList {QStringLiteral("--version")};
+            << QStringList {QStringLiteral("parse"), QStringLiteral("--pretty")} << small;
+    QTest::newRow("--help") << QStringList {QStringLiteral("--help")} << small;
+    QTest::newRow("--version") << QStringList {QStringLiteral("--version")} << small;
 }
 
 void tst_Tool::outputCannotBeWritten()
@@ -638,7 +763,8 @@ void tst_Tool::outputCannotBeWritten()
     if (!QFile::exists(QStringLiteral("/dev/full")))
         QSKIP("needs /dev/full, a device that refuses every write");
     QFETCH(QStringList, arguments);
-    const Result result = run(arguments, "[1]", [](QProcess &process) {
+    QFETCH(QByteArray, input);
+    const Result result = run(arguments, input, [](QProcess &process) {
         process.setStandardOutputFile(QStringLiteral("/dev/full"));
     });
     QCOMPARE(result.status, int(UsageOrFileError));
@@ -732,6 +858,33 @@ void tst_Tool::fileNameNotUtf8()
     const Result refused = runOn(QStringLiteral("-bad.json"));
     QCOMPARE(refused.err, bad + ":1:4: expected a value, not ']'\n");
     QCOMPARE(refused.status, int(Refused));
+#endif
+}
+
+// Escapes grow a text sixfold: 360 MB of control characters in strings are
+// written as 2 GiB, which Qt before 6.11 could not read back.
+void tst_Tool::serializeWritesMoreThanQtReads()
+{
+#ifdef Q_OS_WIN
+    QSKIP("needs gigabytes in a process of its own, which wine does not give quickly");
+#else
+    if (QLibraryInfo::version() >= QVersionNumber(6, 11))
+        QSKIP("Qt 6.11 reads texts past 2 GiB; the 2 GiB would be written");
+    REQUIRE_MEMORY(6 * TestMemory::gib);
+    const QByteArray chunk = '"' + QByteArray(1 << 20, '\x01') + "\",";
+    // Each chunk is written as 6 MiB and 3 bytes.
+    const int chunks = 342;
+    QByteArray text;
+    text.reserve(2 + chunks * chunk.size());
+    text.append('[');
+    for (int i = 0; i < chunks; ++i)
+        text.append(chunk);
+    text.back() = ']';
+
+    const Result result = run({QStringLiteral("serialize")}, text);
+    QVERIFY2(result.err.startsWith("<stdin>:1:1: "), result.err.constData());
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(result.status, int(Refused));
 #endif
 }
 

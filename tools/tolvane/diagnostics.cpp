@@ -83,7 +83,7 @@ qsizetype findInvalidUtf8(const QByteArray &text, QString &why)
         }
         i += length;
     }
-    return -1;
+    return -1; // GCOVR_EXCL_LINE: run only where isValidUtf8 found a fault, as this scan does
 }
 
 // Qt's parser refuses deeper nesting.
@@ -385,7 +385,7 @@ std::optional<Refusal> checkEncoding(const QByteArray &text)
     QString why;
     const qsizetype invalid = findInvalidUtf8(text, why);
     if (invalid < 0)
-        return std::nullopt;
+        return std::nullopt; // GCOVR_EXCL_LINE: isValidUtf8 and findInvalidUtf8 agree
     return Refusal {invalid,
                     QStringLiteral("invalid UTF-8 at byte offset %1: %2").arg(invalid).arg(why)};
 }

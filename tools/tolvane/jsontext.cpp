@@ -84,11 +84,10 @@ QString kindOf(const QJsonValue &value)
         return QStringLiteral("bool");
     case QJsonValue::Double:
         return QStringLiteral("number");
-    case QJsonValue::String:
-        return QStringLiteral("string");
     case QJsonValue::Null:
         return QStringLiteral("null");
     default:
-        return QStringLiteral("value");
+        // A lone value is never an array or an object.
+        return QStringLiteral("string");
     }
 }
