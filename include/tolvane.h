@@ -42,7 +42,9 @@ public:
         Returns \c false and leaves \a json untouched when \a value is null or
         invalid, when it is a lone value of a type that is not wrapped (float,
         QChar, QDateTime, ...), when it is a lone double that is NaN or
-        infinite, when it is nested deeper than 1024 levels of arrays and
+        infinite, when it is a lone qlonglong or qulonglong that no double
+        holds exactly (some beyond +-2^53; parse() would read it back
+        rounded), when it is nested deeper than 1024 levels of arrays and
         objects (text that deep could never be parsed back), or when Qt makes
         no JSON document of it.
     */

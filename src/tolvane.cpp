@@ -46,6 +46,26 @@ bool isNonFiniteDouble(const QVariant &value)
     return value.typeId() == QMetaType::Double && !qIsFinite(value.toDouble());
 }
 
+// The envelope carries a number as a double, so a lone integer that no double
+// holds exactly (some beyond 2^53) would be written exactly and read back
+// rounded. Inside a container Qt keeps integers as they are.
+bool isInexactInteger(const QVariant &value)
+{
+    // 2^63 and 2^64 bound the ranges; converting a double outside them back
+    // to an integer would be undefined.
+    if (value.typeId() == QMetaType::LongLong) {
+        const qlonglong integer = value.toLongLong();
+        const double converted = double(integer);
+        return converted >= 0x1p63 || qlonglong(converted) != integer;
+    }
+    if (value.typeId() == QMetaType::ULongLong) {
+        const qulonglong integer = value.toULongLong();
+        const double converted = double(integer);
+        return converted >= 0x1p64 || qulonglong(converted) != integer;
+    }
+    return false;
+}
+
 } // namespace
 
 bool Tolvane::serialize(const QVariant &value, QString &json)
@@ -54,7 +74,7 @@ bool Tolvane::serialize(const QVariant &value, QString &json)
         return false;
     if (!value.isValid())
         return false;
-    if (isNonFiniteDouble(value) || !fitsNesting(value))
+    if (isNonFiniteDouble(value) || isInexactInteger(value) || !fitsNesting(value))
         return false;
 
     QByteArray utf8;
