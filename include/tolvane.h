@@ -45,8 +45,10 @@ public:
         infinite, when it is a lone qlonglong or qulonglong that no double
         holds exactly (some beyond +-2^53; parse() would read it back
         rounded), when it is nested deeper than 1024 levels of arrays and
-        objects (text that deep could never be parsed back), or when Qt makes
-        no JSON document of it.
+        objects (text that deep could never be parsed back), when Qt makes no
+        JSON document of it, or, with a Qt before 6.8 at run time, when it
+        holds a string written as more than 2^31 - 5 bytes (that Qt's writer
+        would crash on it).
     */
     static bool serialize(const QVariant &value, QString &json);
 

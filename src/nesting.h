@@ -20,8 +20,10 @@ inline constexpr int maximumDetours = 1024;
 
 // Whether the text QJsonDocument::fromVariant and toJson make of value opens
 // at most maximumNesting arrays and objects, and Qt takes at most
-// maximumDetours other steps down on the way.
-bool fitsNesting(const QVariant &value);
+// maximumDetours other steps down on the way; and, on a Qt whose writer
+// fails on them, whether it holds no string written as more than 2^31 - 5
+// bytes.
+bool fitsWriter(const QVariant &value);
 
 } // namespace TolvanePrivate
 

@@ -74,7 +74,7 @@ bool Tolvane::serialize(const QVariant &value, QString &json)
         return false;
     if (!value.isValid())
         return false;
-    if (isNonFiniteDouble(value) || isInexactInteger(value) || !fitsNesting(value))
+    if (isNonFiniteDouble(value) || isInexactInteger(value) || !fitsWriter(value))
         return false;
 
     QByteArray utf8;
