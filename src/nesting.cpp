@@ -238,13 +238,34 @@ template<typename T> const T &held(const QVariant &value)
 // only on a Qt whose writer needs it, in a walk of their own.
 template<bool Strings> bool fits(const QVariant &value, int levelsLeft);
 
-template<bool Strings> bool writableString(const QVariant &value, int type)
+template<bool Strings> inline bool writableString(const QVariant &value, int type)
 {
     if constexpr (Strings) {
         if (type == QMetaType::QString)
             return writable(QStringView(held<QString>(value)));
         if (type == QMetaType::QByteArray)
             return writableUtf8(held<QByteArray>(value));
+    }
+    return true;
+}
+
+// Bools, numbers and QChar: the ids below the first container's, which Qt
+// fixes for its built-in types. Nothing below holds anything.
+constexpr bool isScalar(int typeId)
+{
+    return typeId < QMetaType::QVariantMap;
+}
+static_assert(isScalar(QMetaType::Bool) && isScalar(QMetaType::Double) && isScalar(QMetaType::QChar)
+              && !isScalar(QMetaType::QVariantList) && !isScalar(QMetaType::QString)
+              && !isScalar(QMetaType::QByteArray) && !isScalar(QMetaType::QStringList));
+
+// A list of scalars only, the leaf of most trees ([x, y], a row of numbers),
+// read without a call.
+inline bool holdsScalarsOnly(const QVariantList &list)
+{
+    for (const QVariant &element : list) {
+        if (!isScalar(typeIdOf(element)))
+            return false;
     }
     return true;
 }
@@ -263,10 +284,17 @@ bool fitsEachVariant(const Container &container, int levelsLeft)
                 return false;
         }
         // Most elements are scalars, and most containers are lists: test for
-        // both here, so that only other containers cost a dispatch.
+        // both first, so that only other containers cost a dispatch. A list
+        // of scalars needs a level and nothing else; any other list is walked
+        // again from its start, which at most doubles the work on it.
         const int type = typeIdOf(element);
+        if (isScalar(type))
+            continue;
         if (type == QMetaType::QVariantList) {
-            if (!fitsEachVariant<Strings>(held<QVariantList>(element), levelsLeft))
+            const auto &list = held<QVariantList>(element);
+            if (levelsLeft > 0 && holdsScalarsOnly(list))
+                continue;
+            if (!fitsEachVariant<Strings>(list, levelsLeft))
                 return false;
         } else if (mayNest(type)) {
             if (!fits<Strings>(element, levelsLeft))
