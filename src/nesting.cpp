@@ -351,6 +351,15 @@ template<bool Strings> bool fits(const QVariant &value, int levelsLeft)
 
 } // namespace
 
+bool singleStringFitsWriter(const QVariant &value)
+{
+    const qsizetype units = typeIdOf(value) == QMetaType::QString ? held<QString>(value).size()
+                                                                  : held<QByteArray>(value).size();
+    if (units <= longestWrittenString / 6)
+        return true;
+    return !writerMeasuresStringsInInt() || writableString<true>(value, typeIdOf(value));
+}
+
 bool fitsWriter(const QVariant &value)
 {
     if (writerMeasuresStringsInInt())

@@ -25,6 +25,10 @@ inline constexpr int maximumDetours = 1024;
 // bytes.
 bool fitsWriter(const QVariant &value);
 
+// fitsWriter() for a lone QString or QByteArray, which asks which Qt is
+// running only when the string is long.
+bool singleStringFitsWriter(const QVariant &value);
+
 } // namespace TolvanePrivate
 
 #endif // TOLVANE_NESTING_H
