@@ -2,15 +2,15 @@
 #ifndef TOLVANE_NESTING_H
 #define TOLVANE_NESTING_H
 
+#include "nestinglimit.h"
+
 #include <QtCore/qvariant.h>
 
 namespace TolvanePrivate {
 
-// Qt's parser refuses text nested deeper than this (QJsonParseError::DeepNesting),
-// counting every array and object. Qt's writer has no limit and recurses once
-// per level, so deeper values would either exhaust the stack or produce text
+// Qt's writer has no nesting limit and recurses once per level, so values
+// deeper than maximumNesting would either exhaust the stack or produce text
 // that can never be read back.
-inline constexpr int maximumNesting = 1024;
 
 // Qt also recurses through what adds no level to the text: CBOR tags, whose
 // content it writes in their place, and whatever a container used as a CBOR

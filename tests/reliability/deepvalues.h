@@ -5,6 +5,7 @@
 #define TOLVANE_DEEPVALUES_H
 
 #include "../testvalues.h"
+#include "nestinglimit.h"
 
 #include <QtCore/qcborarray.h>
 #include <QtCore/qcbormap.h>
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace DeepValues {
-
-constexpr int parserLimit = 1024;
 
 inline QVariant mixed(int levels)
 {
