@@ -7,6 +7,9 @@
 
 #include <tolvane.h>
 
+#include <QtCore/qcborvalue.h>
+#include <QtCore/qfile.h>
+#include <QtCore/qjsonarray.h>
 #include <QtCore/qlibraryinfo.h>
 #include <QtCore/qversionnumber.h>
 #include <QtTest/qtest.h>
@@ -55,6 +58,24 @@ QVariantList listWrittenAs(qint64 bytes)
     return list;
 }
 
+// Qt 6.4's writer ends the process on a string written as more than 2^31
+// bytes; 6.8 writes it.
+bool writerMeasuresStringsInInt()
+{
+    return QLibraryInfo::version() < QVersionNumber(6, 8);
+}
+
+// The longest written form that serialize lets through on such a Qt: a text
+// holding the string is at least four bytes longer.
+constexpr qint64 longestWrittenString = intLimit - 4;
+
+// Written as `bytes` bytes: control characters take six (\u0001), letters one.
+QString writtenAs(qint64 bytes, qint64 units)
+{
+    const qint64 letters = (6 * units - bytes) / 5;
+    return QString(units - letters, QChar(1)) + QString(letters, QLatin1Char('a'));
+}
+
 } // namespace
 
 class tst_LongText : public QObject
@@ -66,6 +87,10 @@ private slots:
     void parseWrappedLength();
     void parseMoreCharactersThanAnInt();
     void serializeJustPastTheLimit();
+    void serializeStringTooLongForWriter_data();
+    void serializeStringTooLongForWriter();
+    void serializeStringCountedExactly_data();
+    void serializeStringCountedExactly();
 };
 
 void tst_LongText::parseJustPastTheLimit()
@@ -132,6 +157,66 @@ void tst_LongText::serializeJustPastTheLimit()
     QCOMPARE(Tolvane::serialize(list, json), !parserMeasuresInInt());
     if (parserMeasuresInInt())
         QCOMPARE(json, untouchedText);
+}
+
+void tst_LongText::serializeStringTooLongForWriter_data()
+{
+    QTest::addColumn<QVariant>("value");
+    if (!writerMeasuresStringsInInt())
+        return;
+    // 2^29 + 2 units written as 6 bytes each: Qt's buffer doubles to
+    // 2^31 + 8 bytes while the string is written, past what an int can reach.
+    const QString crashing(qsizetype(1) << 29 | 2, QChar(1));
+    QTest::newRow("string in a list") << QVariant(QVariantList {crashing});
+    QTest::newRow("lone string") << QVariant(crashing);
+    QTest::newRow("member name") << QVariant(QVariantMap {{crashing, 1}});
+    QTest::newRow("hash member name") << QVariant(QVariantHash {{crashing, 1}});
+    QTest::newRow("string list") << QVariant(QStringList {crashing});
+    QTest::newRow("QJsonValue string") << QVariant::fromValue(QJsonArray {crashing});
+    QTest::newRow("QCborValue string")
+            << QVariant(QVariantList {QVariant::fromValue(QCborValue(crashing))});
+    QTest::newRow("byte array") << QVariant(QVariantList {QByteArray(crashing.size(), '\x01')});
+    // Base64url grows it by a third.
+    QTest::newRow("QCborValue byte array") << QVariant(QVariantList {
+            QVariant::fromValue(QCborValue(QByteArray(longestWrittenString / 4 * 3 + 3, 'x')))});
+    // One byte past the longest, so that a count one short would let it through.
+    QTest::newRow("one byte too long")
+            << QVariant(QVariantList {writtenAs(longestWrittenString + 1, intLimit / 6 + 8)});
+}
+
+// On a Qt whose writer fails on such strings they are refused before it runs.
+void tst_LongText::serializeStringTooLongForWriter()
+{
+    if (!writerMeasuresStringsInInt())
+        QSKIP("this Qt's writer measures strings in qsizetype");
+    REQUIRE_MEMORY(4 * gib);
+    QFETCH(QVariant, value);
+    QString json = untouchedText;
+    QVERIFY(!Tolvane::serialize(value, json));
+    QCOMPARE(json, untouchedText);
+}
+
+// A string longer than a sixth of the limit is counted, not guessed at: these
+// could take six bytes a unit, but are written in far fewer.
+void tst_LongText::serializeStringCountedExactly_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::newRow("letters") << QStringLiteral("a");
+    // Each kind of unit that the count tells apart.
+    QTest::newRow("every kind of unit") << QStringLiteral("aaaaaaaaa\u00e9\u4e00\U0001F600\"\n")
+                    + QChar(0xD800) + QLatin1Char('a') + QChar(0xDC00) + QChar(1);
+}
+
+void tst_LongText::serializeStringCountedExactly()
+{
+    REQUIRE_MEMORY(6 * gib);
+    QFETCH(QString, piece);
+    QString one;
+    QVERIFY(Tolvane::serialize(QVariantList {piece}, one));
+    const qsizetype pieces = longestWrittenString / 6 / piece.size() + 1;
+    QString json;
+    QVERIFY(Tolvane::serialize(QVariantList {piece.repeated(pieces)}, json));
+    QCOMPARE(json.size(), (one.size() - 4) * pieces + 4);
 }
 
 QTEST_GUILESS_MAIN(tst_LongText)

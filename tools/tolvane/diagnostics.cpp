@@ -2,6 +2,7 @@
 #include "diagnostics.h"
 
 #include "feffescape.h"
+#include "nestinglimit.h"
 
 #include <QtCore/qbytearrayview.h>
 
@@ -86,9 +87,6 @@ qsizetype findInvalidUtf8(const QByteArray &text, QString &why)
     return -1; // GCOVR_EXCL_LINE: run only where isValidUtf8 found a fault, as this scan does
 }
 
-// Qt's parser refuses deeper nesting.
-constexpr int nestingLimit = 1024;
-
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -172,8 +170,10 @@ private:
         switch (m_data[m_at]) {
         case '[':
         case '{':
-            if (depth == nestingLimit)
-                return fail(m_at, QStringLiteral("nested deeper than %1 levels").arg(nestingLimit));
+            if (depth == TolvanePrivate::maximumNesting)
+                return fail(m_at,
+                            QStringLiteral("nested deeper than %1 levels")
+                                    .arg(TolvanePrivate::maximumNesting));
             return m_data[m_at] == '[' ? array(depth + 1) : object(depth + 1);
         case '"':
             return string();
