@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts beside it and by .ci/run: the one list of the Debian
 # packages that each of them needs, and the functions that install what is
 # missing (with apt-get as root, through sudo otherwise).
@@ -22,8 +23,10 @@ tolvane_packages() {
             tolvane_packages demo packaging
             echo lintian libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
             ;;
-        # The formatting check of .ci/run, with the committed .clang-format.
-        format) echo clang-format git ;;
+        # scripts/lint: clang-format 14 reads the committed .clang-format;
+        # clang-tidy brings run-clang-tidy; the analysers read a configured
+        # build.
+        lint) echo clang-format clang-tidy clazy shellcheck git cmake ninja-build g++ qt6-base-dev ;;
         # The sanitized suite makes the Debian packages too.
         sanitize) tolvane_packages fuzz packaging ;;
         # libclang-rt-dev: the sanitizer and libFuzzer runtimes of the default
