@@ -18,10 +18,11 @@ tolvane_packages() {
         # file: CPack's Debian generator needs it once dpkg-dev brings
         # dpkg-shlibdeps.
         packaging) echo pkg-config binutils dpkg-dev file ;;
-        # lintian: the packaging test fails on its warnings.
+        # lintian: the packaging test fails on its warnings. abigail-tools:
+        # abidiff compares the library with the last release's interface.
         test)
             tolvane_packages demo packaging
-            echo lintian libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
+            echo lintian abigail-tools libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
             ;;
         # scripts/lint: clang-format 14 reads the committed .clang-format;
         # clang-tidy brings run-clang-tidy; the analysers read a configured
