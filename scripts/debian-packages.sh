@@ -20,9 +20,10 @@ tolvane_packages() {
         packaging) echo pkg-config binutils dpkg-dev file ;;
         # lintian: the packaging test fails on its warnings. abigail-tools:
         # abidiff compares the library with the last release's interface.
+        # devscripts: hardening-check reads the packaged binaries.
         test)
             tolvane_packages demo packaging
-            echo lintian abigail-tools libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
+            echo lintian abigail-tools devscripts libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
             ;;
         # scripts/lint: clang-format 14 reads the committed .clang-format;
         # clang-tidy brings run-clang-tidy; the analysers read a configured
