@@ -29,6 +29,11 @@ tolvane_packages() {
         # clang-tidy brings run-clang-tidy; the analysers read a configured
         # build.
         lint) echo clang-format clang-tidy clazy shellcheck git cmake ninja-build g++ qt6-base-dev ;;
+        # scripts/test-reproducible: diffoscope names what differs.
+        reproducible)
+            tolvane_packages demo packaging
+            echo git diffoscope
+            ;;
         # The sanitized suite makes the Debian packages too.
         sanitize) tolvane_packages fuzz packaging ;;
         # libclang-rt-dev: the sanitizer and libFuzzer runtimes of the default
