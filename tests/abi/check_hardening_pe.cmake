@@ -24,7 +24,4 @@ foreach(file IN ITEMS ${LIBRARY} ${TOOL})
     endforeach()
 endforeach()
 
-if(failures)
-    list(JOIN failures "\n  " text)
-    message(FATAL_ERROR "hardening:\n  ${text}")
-endif()
+report_failures("hardening")

@@ -7,6 +7,8 @@
 
 cmake_minimum_required(VERSION 3.21)
 
+include("${CMAKE_CURRENT_LIST_DIR}/../run.cmake")
+
 set(failures "")
 
 # The page's text as a reader sees it, for the few escapes it uses.
@@ -120,7 +122,4 @@ foreach(run IN LISTS runs)
     endif()
 endforeach()
 
-if(failures)
-    list(JOIN failures "\n  " text)
-    message(FATAL_ERROR "The manual page and the tool differ:\n  ${text}")
-endif()
+report_failures("The manual page and the tool differ")

@@ -59,7 +59,4 @@ if(checked EQUAL 0)
     list(APPEND failures "no compile command in ${BUILD_DIR} for src/ or tools/tolvane/")
 endif()
 
-if(failures)
-    list(JOIN failures "\n  " text)
-    message(FATAL_ERROR "hardening:\n  ${text}")
-endif()
+report_failures("hardening")
