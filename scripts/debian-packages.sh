@@ -26,9 +26,12 @@ tolvane_packages() {
             echo lintian abigail-tools devscripts libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
             ;;
         # scripts/lint: clang-format 14 reads the committed .clang-format;
-        # clang-tidy brings run-clang-tidy; the analysers read a configured
-        # build.
-        lint) echo clang-format clang-tidy clazy shellcheck git cmake ninja-build g++ qt6-base-dev ;;
+        # clang-tidy brings run-clang-tidy; the analysers read the compile
+        # commands of a configured build.
+        lint)
+            tolvane_packages demo
+            echo clang-format clang-tidy clazy shellcheck git
+            ;;
         # scripts/test-reproducible: diffoscope names what differs.
         reproducible)
             tolvane_packages demo packaging
