@@ -1,6 +1,6 @@
 # Debian's hardening flags for the project's own binaries, in every build
 # rather than only in packages, so that a plain cmake user gets them too:
-# a stack protector, stack clash protection, control-flow protection on x86,
+# a stack protector, stack clash protection, control-flow protection,
 # _FORTIFY_SOURCE in the optimised configurations (it needs -O), read-only
 # relocations bound at load, and a position-independent tool.
 
@@ -24,7 +24,9 @@ set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 check_pie_supported(LANGUAGES CXX)
 
 add_compile_options(-fstack-protector-strong)
-foreach(_flag -fstack-clash-protection -fcf-protection)
+# -fcf-protection on x86, -mbranch-protection on AArch64: each compiler
+# takes the one for its target.
+foreach(_flag -fstack-clash-protection -fcf-protection -mbranch-protection=standard)
     string(MAKE_C_IDENTIFIER "TOLVANE_HAS${_flag}" _var)
     check_cxx_compiler_flag(${_flag} ${_var})
     if(${_var})

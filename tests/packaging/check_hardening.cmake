@@ -24,7 +24,19 @@ list(LENGTH binaries count)
 if(count LESS 1)
     message(FATAL_ERROR "no library or tool in ${PACKAGES_DIR}: ${debs}")
 endif()
-execute_process(COMMAND "${HARDENING_CHECK}" --nofortify --nocfprotection ${binaries}
+# Newer releases check for AArch64's branch protection on every
+# architecture; this test runs on x86, whose counterpart is the control-flow
+# protection above.
+set(options --nofortify --nocfprotection)
+# --help ends with status 1.
+execute_process(COMMAND "${HARDENING_CHECK}" --help RESULT_VARIABLE rc OUTPUT_VARIABLE help)
+if(NOT rc MATCHES "^[01]$" OR NOT help MATCHES "--nofortify")
+    message(FATAL_ERROR "${HARDENING_CHECK} --help failed (${rc}):\n${help}")
+endif()
+if(help MATCHES "--nobranchprotection")
+    list(APPEND options --nobranchprotection)
+endif()
+execute_process(COMMAND "${HARDENING_CHECK}" ${options} ${binaries}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message(STATUS "hardening-check:\n${out}${err}")
 if(NOT rc EQUAL 0)
