@@ -24,7 +24,21 @@ string(REPLACE "\n\n" "\n.\n" _tolvane_license "${_tolvane_license}")
 string(REPLACE "\n" "\n " TOLVANE_LICENSE_TEXT " ${_tolvane_license}")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in"
     "${PROJECT_BINARY_DIR}/debian/copyright" @ONLY)
-# Honours SOURCE_DATE_EPOCH, for packages that reproduce.
+# Packages that reproduce: their dates are SOURCE_DATE_EPOCH, which is the
+# last commit's time unless set. string(TIMESTAMP) and cpack read it from
+# the environment.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    find_package(Git QUIET)
+    if(GIT_FOUND)
+        execute_process(COMMAND "${GIT_EXECUTABLE}" -C "${PROJECT_SOURCE_DIR}" log -1 --format=%ct
+            RESULT_VARIABLE _rc OUTPUT_VARIABLE _epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+            ERROR_QUIET)
+        if(_rc EQUAL 0 AND _epoch MATCHES "^[0-9]+$")
+            set(ENV{SOURCE_DATE_EPOCH} "${_epoch}")
+        endif()
+    endif()
+endif()
+set(TOLVANE_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 string(TIMESTAMP TOLVANE_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file("${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in"
     "${PROJECT_BINARY_DIR}/debian/changelog" @ONLY)
@@ -61,6 +75,11 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 # Debian ships binaries stripped.
 set(CPACK_STRIP_FILES ON)
+# The same modes under any umask; the control files' as Debian's policy
+# says, not as their source files' checkout left them.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/TolvanePackageModes.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/TolvanePackageModes.cmake")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 # Refuses packages from a build configured for another prefix, whose library

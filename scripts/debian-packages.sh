@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts beside it and by .ci/run: the one list of the Debian
 # packages that each of them needs, and the functions that install what is
 # missing (with apt-get as root, through sudo otherwise).
@@ -18,10 +19,12 @@ tolvane_packages() {
         # dpkg-shlibdeps. pandoc: the manual page that the tool's package
         # carries. qmake6 and make: the qmake consumer.
         packaging) echo pkg-config binutils dpkg-dev file pandoc qmake6 make ;;
-        # lintian: the packaging test fails on its warnings.
+        # lintian: the packaging test fails on its warnings. abigail-tools:
+        # abidiff compares the library with the last release's interface.
+        # devscripts: hardening-check reads the packaged binaries.
         test)
             tolvane_packages demo packaging docs
-            echo lintian libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
+            echo lintian abigail-tools devscripts libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
             ;;
         # The API reference: qdoc and qhelpgenerator (Qt's page macros come
         # with qt6-base-dev), and cmark-gfm, which renders docs/limits.md into
@@ -31,8 +34,18 @@ tolvane_packages() {
             echo qt6-documentation-tools cmark-gfm
             [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" = 12 ] || echo qt6-base-doc-html
             ;;
-        # The formatting check of .ci/run, with the committed .clang-format.
-        format) echo clang-format git ;;
+        # scripts/lint: clang-format 14 reads the committed .clang-format;
+        # clang-tidy brings run-clang-tidy; the analysers read the compile
+        # commands of a configured build.
+        lint)
+            tolvane_packages demo
+            echo clang-format clang-tidy clazy shellcheck git
+            ;;
+        # scripts/test-reproducible: diffoscope names what differs.
+        reproducible)
+            tolvane_packages demo packaging
+            echo git diffoscope
+            ;;
         # The sanitized suite makes the Debian packages too.
         sanitize) tolvane_packages fuzz packaging ;;
         # libclang-rt-dev: the sanitizer and libFuzzer runtimes of the default

@@ -11,10 +11,17 @@ namespace {
 // Stored texts and peers depend on these exact names. They are built from
 // their UTF-8 text at load, in this order, so that each owns its character
 // data for as long as the library is loaded; unloading destroys them in the
-// reverse order.
-const QString singleValueBoolKey("B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool");
-const QString singleValueStringKey("FAEBAE54-DBE8-4243-99AC-31559D0567D0_SingleValue_String");
-const QString singleValueNumberKey("359F4C55-4C34-44E7-90A3-BA6F3E046B4A_SingleValue_Number");
+// reverse order. So they stay globals of class type, which the analysers
+// would move into functions; QString throws here only when allocation fails,
+// which fails the load as it should.
+// NOLINTBEGIN(cert-err58-cpp)
+const QString singleValueBoolKey( // clazy:exclude=non-pod-global-static
+        "B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool");
+const QString singleValueStringKey( // clazy:exclude=non-pod-global-static
+        "FAEBAE54-DBE8-4243-99AC-31559D0567D0_SingleValue_String");
+const QString singleValueNumberKey( // clazy:exclude=non-pod-global-static
+        "359F4C55-4C34-44E7-90A3-BA6F3E046B4A_SingleValue_Number");
+// NOLINTEND(cert-err58-cpp)
 
 } // namespace
 

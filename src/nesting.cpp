@@ -129,7 +129,9 @@ bool keyFits(const QCborValue &key, int detoursLeft)
     if (key.isTag())
         return keyFits(key.taggedValue(), detoursLeft);
     if (key.isArray()) {
-        for (const QCborValue element : key.toArray()) {
+        // A const array: iterating the temporary would detach it, copying every element.
+        const QCborArray array = key.toArray();
+        for (const auto &element : array) {
             if (!keyFits(element, detoursLeft))
                 return false;
         }

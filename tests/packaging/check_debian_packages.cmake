@@ -190,7 +190,4 @@ if(deb AND READELF)
     endif()
 endif()
 
-if(failures)
-    list(JOIN failures "\n  " text)
-    message(FATAL_ERROR "Debian packages:\n  ${text}")
-endif()
+report_failures("Debian packages")

@@ -62,6 +62,7 @@ bool Input::openFile(const QString &name, const QByteArray &nativeName)
     m_name = nativeName;
     const int fd = ::open(nativeName.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): the tool runs a single thread.
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
