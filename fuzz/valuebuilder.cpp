@@ -19,7 +19,7 @@
 #include <QtCore/qurl.h>
 #include <QtCore/quuid.h>
 
-#include <fuzzer/FuzzedDataProvider.h>
+#include <FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <cstring>

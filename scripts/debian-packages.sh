@@ -17,10 +17,11 @@ tolvane_packages() {
         # file: CPack's Debian generator needs it once dpkg-dev brings
         # dpkg-shlibdeps.
         packaging) echo pkg-config binutils dpkg-dev file ;;
-        # lintian: the packaging test fails on its warnings.
+        # lintian: the packaging test fails on its warnings. libclang-rt-dev:
+        # FuzzedDataProvider.h, for the fuzz targets that the suite replays.
         test)
             tolvane_packages demo packaging
-            echo lintian libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
+            echo lintian libbenchmark-dev nlohmann-json3-dev libsimdjson-dev libclang-rt-dev
             ;;
         # The formatting check of .ci/run, with the committed .clang-format.
         format) echo clang-format git ;;
