@@ -46,9 +46,10 @@ using namespace FuzzCommon;
 
 // Elements Qt visits to write one value (a shared copy counts each time it
 // appears), and elements the builder may visit; both keep an input's run
-// time bounded.
+// time bounded. One value may take hashes past the parser's limit, with room
+// for a few small items beside it.
 constexpr long maximumWeight = 20000;
-constexpr long maximumWork = 60000;
+constexpr long maximumWork = 25000;
 constexpr std::size_t maximumStack = 64;
 
 QByteArray bytesOf(FuzzedDataProvider &provider, std::size_t count)
