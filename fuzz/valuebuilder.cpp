@@ -45,10 +45,11 @@ namespace {
 using namespace FuzzCommon;
 
 // Elements Qt visits to write one value (a shared copy counts each time it
-// appears), and elements the builder may visit; both keep an input's run
-// time bounded. One value may take hashes past the parser's limit, with room
-// for a few small items beside it.
-constexpr long maximumWeight = 20000;
+// appears), and what the builder may spend on one input. Both keep an input's
+// run time bounded: the checks convert the value several times, and the
+// slowest inputs would come to fill the fuzzer's time. Each kind of nesting
+// still fits past the parser's limit.
+constexpr long maximumWeight = 4000;
 constexpr long maximumWork = 25000;
 constexpr std::size_t maximumStack = 64;
 
@@ -268,12 +269,16 @@ Item fragment(FuzzedDataProvider &provider)
     return item;
 }
 
-long costPerLevel(Nesting kind)
+long weightPerLevel(Nesting kind)
 {
-    // A QHash allocates a span of buckets per level: deep hashes are dear.
-    return kind == Nesting::Hashes                                ? 16
-            : kind == Nesting::Lists || kind == Nesting::CborTags ? 1
-                                                                  : 2;
+    return kind == Nesting::Lists || kind == Nesting::CborTags ? 1 : 2;
+}
+
+long workPerLevel(Nesting kind)
+{
+    // A QHash allocates a span of buckets per level: deep hashes are dear to
+    // build, though no dearer to write.
+    return kind == Nesting::Hashes ? 16 : weightPerLevel(kind);
 }
 
 // Converting to a Qt JSON or CBOR type visits the whole item.
@@ -428,13 +433,15 @@ private:
             m_stack.push_back(std::move(item));
     }
 
-    bool afford(long weight)
+    bool afford(long weight, long work)
     {
-        if (weight > maximumWeight || m_work + weight > maximumWork)
+        if (weight > maximumWeight || m_work + work > maximumWork)
             return false;
-        m_work += weight;
+        m_work += work;
         return true;
     }
+
+    bool afford(long weight) { return afford(weight, weight); }
 
     // Pops up to maximumPopped items, the deepest first in the result, if
     // their weight fits.
@@ -482,10 +489,11 @@ private:
             return;
         Pending &item = m_stack.back();
         levels = std::min(levels, maximumDepth - item.depth);
-        const long cost = levels * costPerLevel(kind);
-        if (levels <= 0 || !afford(cost + (converts(kind) ? item.weight : 0)))
+        const long weight = levels * weightPerLevel(kind);
+        const long conversion = converts(kind) ? item.weight : 0;
+        if (levels <= 0 || !afford(weight + conversion, levels * workPerLevel(kind) + conversion))
             return;
-        item.weight += cost;
+        item.weight += weight;
         item.value = later([kind, levels, inner = item.value] {
             return nested(kind, levels, inner->value());
         });
@@ -739,8 +747,9 @@ Item build(FuzzedDataProvider &provider)
 int deepestNesting(Nesting kind)
 {
     const long leafWeight = 1;
-    const long budget = maximumWeight - (converts(kind) ? leafWeight : 0);
-    return int(std::min<long>(maximumDepth, budget / costPerLevel(kind)));
+    const long conversion = converts(kind) ? leafWeight : 0;
+    return int(std::min({long(maximumDepth), (maximumWeight - conversion) / weightPerLevel(kind),
+                         (maximumWork - conversion) / workPerLevel(kind)}));
 }
 
 Program &Program::number(std::uint64_t offset, std::uint64_t range)
