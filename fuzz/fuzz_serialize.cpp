@@ -19,7 +19,7 @@
 #include <QtCore/qdebug.h>
 #include <QtCore/qjsondocument.h>
 
-#include <fuzzer/FuzzedDataProvider.h>
+#include <FuzzedDataProvider.h>
 
 #include <cstdint>
 #include <cstdlib>

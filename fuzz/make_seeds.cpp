@@ -114,6 +114,9 @@ void builtInParseSeeds()
     parseSeed(QStringLiteral("byte-order-marks"),
               "[\"\xef\xbb\xbf"
               "a\",{\"\xef\xbb\xbfk\":\"\\ufeff\"}]");
+    // U+FEBF, U+FEC0, U+FEFB and U+FEFE differ from U+FEFF in one UTF-8 byte.
+    parseSeed(QStringLiteral("byte-order-mark-neighbours"),
+              "[\"\xef\xba\xbf\",\"\xef\xbb\x80\",{\"\xef\xbb\xbbk\":\"\xef\xbb\xbe\"}]");
     for (const int levels : {TolvanePrivate::maximumNesting, TolvanePrivate::maximumNesting + 1}) {
         parseSeed(QStringLiteral("arrays-%1").arg(levels),
                   QByteArray(levels, '[') + '1' + QByteArray(levels, ']'));
@@ -127,6 +130,13 @@ void builtInSerializeSeeds()
     serializeSeed(QStringLiteral("infinity"), doubleOf(std::numeric_limits<double>::infinity()));
     serializeSeed(QStringLiteral("string-quote-bom"),
                   Program().choice(Op::Utf16String).utf16(QStringLiteral("\"\uFEFF\"")));
+    serializeSeed(QStringLiteral("string-bom-neighbour"),
+                  Program().choice(Op::Utf16String).utf16(QStringLiteral("\uFEFBx")));
+    serializeSeed(QStringLiteral("member-bom-neighbour"),
+                  Program()
+                          .choice(Op::JsonFragment)
+                          .choice(Form::Variant)
+                          .bytes("{\"\xef\xbb\xbbk\":[\"\xef\xbb\x80\"]}", maximumFragment));
     serializeSeed(QStringLiteral("bytes-bom"),
                   Program().choice(Op::Bytes).bytes("\xef\xbb\xbf", maximumBytes));
     serializeSeed(QStringLiteral("date-time"),

@@ -19,10 +19,12 @@
 #include <QtCore/qurl.h>
 #include <QtCore/quuid.h>
 
-#include <fuzzer/FuzzedDataProvider.h>
+#include <FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -43,10 +45,12 @@ namespace {
 using namespace FuzzCommon;
 
 // Elements Qt visits to write one value (a shared copy counts each time it
-// appears), and elements the builder may visit; both keep an input's run
-// time bounded.
-constexpr long maximumWeight = 20000;
-constexpr long maximumWork = 60000;
+// appears), and what the builder may spend on one input. Both keep an input's
+// run time bounded: the checks convert the value several times, and the
+// slowest inputs would come to fill the fuzzer's time. Each kind of nesting
+// still fits past the parser's limit.
+constexpr long maximumWeight = 4000;
+constexpr long maximumWork = 25000;
 constexpr std::size_t maximumStack = 64;
 
 QByteArray bytesOf(FuzzedDataProvider &provider, std::size_t count)
@@ -265,18 +269,144 @@ Item fragment(FuzzedDataProvider &provider)
     return item;
 }
 
-long costPerLevel(Nesting kind)
+long weightPerLevel(Nesting kind)
 {
-    // A QHash allocates a span of buckets per level: deep hashes are dear.
-    return kind == Nesting::Hashes                                ? 16
-            : kind == Nesting::Lists || kind == Nesting::CborTags ? 1
-                                                                  : 2;
+    return kind == Nesting::Lists || kind == Nesting::CborTags ? 1 : 2;
+}
+
+long workPerLevel(Nesting kind)
+{
+    // A QHash allocates a span of buckets per level: deep hashes are dear to
+    // build, though no dearer to write.
+    return kind == Nesting::Hashes ? 16 : weightPerLevel(kind);
 }
 
 // Converting to a Qt JSON or CBOR type visits the whole item.
 bool converts(Nesting kind)
 {
     return kind >= Nesting::JsonArrays;
+}
+
+// A value made only once something needs it: of the items that a program
+// pushes, most never reach the one that is checked, and building them would
+// cost most of an input's time. The program is still read to its end as it
+// comes, so that an input always gives the same value.
+class Lazy
+{
+public:
+    explicit Lazy(QVariant value)
+        : m_value(std::move(value))
+    { }
+    explicit Lazy(std::function<QVariant()> make)
+        : m_make(std::move(make))
+    { }
+
+    const QVariant &value()
+    {
+        if (m_make) {
+            m_value = m_make();
+            m_make = nullptr;
+        }
+        return m_value;
+    }
+
+private:
+    QVariant m_value;
+    std::function<QVariant()> m_make;
+};
+
+// An Item whose value may not be made yet; copies share it, as copies of a
+// QVariant share its data.
+struct Pending
+{
+    std::shared_ptr<Lazy> value;
+    int depth = 0;
+    bool exact = true;
+    long weight = 1;
+};
+
+Pending made(QVariant value)
+{
+    return Pending {std::make_shared<Lazy>(std::move(value))};
+}
+
+template<typename Make> std::shared_ptr<Lazy> later(Make make)
+{
+    return std::make_shared<Lazy>(std::function<QVariant()>(std::move(make)));
+}
+
+using Values = std::vector<std::shared_ptr<Lazy>>;
+
+Values valuesOf(const std::vector<Pending> &items)
+{
+    Values values;
+    for (const Pending &item : items)
+        values.push_back(item.value);
+    return values;
+}
+
+QVariant nested(Nesting kind, int levels, const QVariant &inner)
+{
+    switch (kind) {
+    case Nesting::Lists: {
+        QVariant value = inner;
+        for (int i = 0; i < levels; ++i)
+            value = QVariant(QVariantList {value});
+        return value;
+    }
+    case Nesting::Maps: {
+        QVariant value = inner;
+        for (int i = 0; i < levels; ++i)
+            value = QVariant(QVariantMap {{QStringLiteral("k"), value}});
+        return value;
+    }
+    case Nesting::Hashes: {
+        QVariant value = inner;
+        for (int i = 0; i < levels; ++i)
+            value = QVariant(QVariantHash {{QStringLiteral("k"), value}});
+        return value;
+    }
+    case Nesting::JsonArrays: {
+        QJsonValue value = QJsonValue::fromVariant(inner);
+        for (int i = 0; i < levels; ++i) {
+            QJsonArray outer;
+            outer.append(value);
+            value = outer;
+        }
+        return QVariant::fromValue(value.toArray());
+    }
+    case Nesting::JsonObjects: {
+        QJsonValue value = QJsonValue::fromVariant(inner);
+        for (int i = 0; i < levels; ++i)
+            value = QJsonObject {{QStringLiteral("k"), value}};
+        return QVariant::fromValue(value.toObject());
+    }
+    case Nesting::CborArrays: {
+        QCborValue value = QCborValue::fromVariant(inner);
+        for (int i = 0; i < levels; ++i) {
+            QCborArray outer;
+            outer.append(value);
+            value = outer;
+        }
+        return QVariant::fromValue(value.toArray());
+    }
+    case Nesting::CborMaps: {
+        QCborValue value = QCborValue::fromVariant(inner);
+        for (int i = 0; i < levels; ++i) {
+            QCborMap outer;
+            outer.insert(i % 2 ? QCborValue(i) : QCborValue(QStringLiteral("k")), value);
+            value = outer;
+        }
+        return QVariant::fromValue(value.toMap());
+    }
+    case Nesting::CborTags: {
+        QCborValue value = QCborValue::fromVariant(inner);
+        for (int i = 0; i < levels; ++i)
+            value = QCborValue(QCborTag(1000 + i % 3), value);
+        return QVariant::fromValue(value);
+    }
+    }
+    return inner;
 }
 
 class Machine
@@ -292,27 +422,30 @@ public:
             step(m_provider.ConsumeEnum<Op>());
         if (m_stack.empty())
             return Item {QVariant(), 0, true, 1};
-        return m_stack.back();
+        const Pending &top = m_stack.back();
+        return Item {top.value->value(), top.depth, top.exact, top.weight};
     }
 
 private:
-    void push(Item item)
+    void push(Pending item)
     {
         if (m_stack.size() < maximumStack)
             m_stack.push_back(std::move(item));
     }
 
-    bool afford(long weight)
+    bool afford(long weight, long work)
     {
-        if (weight > maximumWeight || m_work + weight > maximumWork)
+        if (weight > maximumWeight || m_work + work > maximumWork)
             return false;
-        m_work += weight;
+        m_work += work;
         return true;
     }
 
+    bool afford(long weight) { return afford(weight, weight); }
+
     // Pops up to maximumPopped items, the deepest first in the result, if
     // their weight fits.
-    bool popSome(std::vector<Item> &items, long &weight, std::size_t multiple = 1)
+    bool popSome(std::vector<Pending> &items, long &weight, std::size_t multiple = 1)
     {
         std::size_t count = multiple
                 * m_provider.ConsumeIntegralInRange<std::size_t>(0, maximumPopped / multiple);
@@ -328,86 +461,47 @@ private:
         return true;
     }
 
-    static Item containerOf(const std::vector<Item> &items, QVariant value, long weight)
+    static Pending containerOf(const std::vector<Pending> &items, std::shared_ptr<Lazy> value,
+                               long weight)
     {
-        Item result {std::move(value), 1, true, weight};
-        for (const Item &item : items) {
+        Pending result {std::move(value), 1, true, weight};
+        for (const Pending &item : items) {
             result.depth = std::max(result.depth, item.depth + 1);
             result.exact = result.exact && item.exact;
         }
         return result;
     }
 
+    // Pops items into a container made by `fill` from their values.
+    template<typename Fill> void pushContainer(Fill fill)
+    {
+        std::vector<Pending> items;
+        long weight;
+        if (!popSome(items, weight))
+            return;
+        push(containerOf(items, later([fill, values = valuesOf(items)] { return fill(values); }),
+                         weight));
+    }
+
     void nest(Nesting kind, int levels)
     {
         if (m_stack.empty())
             return;
-        Item &item = m_stack.back();
+        Pending &item = m_stack.back();
         levels = std::min(levels, maximumDepth - item.depth);
-        const long cost = levels * costPerLevel(kind);
-        if (levels <= 0 || !afford(cost + (converts(kind) ? item.weight : 0)))
+        const long weight = levels * weightPerLevel(kind);
+        const long conversion = converts(kind) ? item.weight : 0;
+        if (levels <= 0 || !afford(weight + conversion, levels * workPerLevel(kind) + conversion))
             return;
-        item.weight += cost;
-        switch (kind) {
-        case Nesting::Lists:
-            for (int i = 0; i < levels; ++i)
-                item.value = QVariant(QVariantList {item.value});
-            break;
-        case Nesting::Maps:
-            for (int i = 0; i < levels; ++i)
-                item.value = QVariant(QVariantMap {{QStringLiteral("k"), item.value}});
-            break;
-        case Nesting::Hashes:
-            for (int i = 0; i < levels; ++i)
-                item.value = QVariant(QVariantHash {{QStringLiteral("k"), item.value}});
-            break;
-        case Nesting::JsonArrays: {
-            QJsonValue value = QJsonValue::fromVariant(item.value);
-            for (int i = 0; i < levels; ++i) {
-                QJsonArray outer;
-                outer.append(value);
-                value = outer;
-            }
-            item.value = QVariant::fromValue(value.toArray());
-            break;
-        }
-        case Nesting::JsonObjects: {
-            QJsonValue value = QJsonValue::fromVariant(item.value);
-            for (int i = 0; i < levels; ++i)
-                value = QJsonObject {{QStringLiteral("k"), value}};
-            item.value = QVariant::fromValue(value.toObject());
-            break;
-        }
-        case Nesting::CborArrays: {
-            QCborValue value = QCborValue::fromVariant(item.value);
-            for (int i = 0; i < levels; ++i) {
-                QCborArray outer;
-                outer.append(value);
-                value = outer;
-            }
-            item.value = QVariant::fromValue(value.toArray());
-            break;
-        }
-        case Nesting::CborMaps: {
-            QCborValue value = QCborValue::fromVariant(item.value);
-            for (int i = 0; i < levels; ++i) {
-                QCborMap outer;
-                outer.insert(i % 2 ? QCborValue(i) : QCborValue(QStringLiteral("k")), value);
-                value = outer;
-            }
-            item.value = QVariant::fromValue(value.toMap());
-            break;
-        }
-        case Nesting::CborTags: {
-            QCborValue value = QCborValue::fromVariant(item.value);
-            for (int i = 0; i < levels; ++i)
-                value = QCborValue(QCborTag(1000 + i % 3), value);
-            item.value = QVariant::fromValue(value);
+        item.weight += weight;
+        item.value = later([kind, levels, inner = item.value] {
+            return nested(kind, levels, inner->value());
+        });
+        if (kind == Nesting::CborTags) {
             // Qt may write some tags as something else than their content.
             item.depth = 0;
             item.exact = false;
             return;
-        }
         }
         item.depth += levels;
     }
@@ -417,95 +511,106 @@ private:
     template<typename Container, typename Insert, typename ToVariant>
     void pushNamed(Insert insert, ToVariant toVariant)
     {
-        std::vector<Item> items;
+        std::vector<Pending> items;
         long weight;
         if (!popSome(items, weight))
             return;
-        Container container;
-        std::vector<Item> kept;
-        for (Item &item : items) {
+        QStringList names;
+        std::vector<Pending> kept;
+        for (Pending &item : items) {
             const QString name = memberName(m_provider);
-            if (container.contains(name))
+            if (names.contains(name))
                 continue;
-            insert(container, name, item.value);
+            names.append(name);
             kept.push_back(std::move(item));
         }
-        push(containerOf(kept, toVariant(container), weight));
+        push(containerOf(kept, later([=, values = valuesOf(kept)] {
+                             Container container;
+                             for (std::size_t i = 0; i < values.size(); ++i)
+                                 insert(container, names.at(qsizetype(i)), values[i]->value());
+                             return toVariant(container);
+                         }),
+                         weight));
     }
 
     // Converts the top item, if its weight fits.
     template<typename Convert> void convertTop(Convert convert)
     {
-        if (!m_stack.empty() && afford(m_stack.back().weight))
-            convert(m_stack.back());
+        if (!m_stack.empty() && afford(m_stack.back().weight)) {
+            Pending &item = m_stack.back();
+            item.value = later([convert, inner = item.value] { return convert(inner->value()); });
+        }
     }
 
     void step(Op op)
     {
         switch (op) {
         case Op::Bool:
-            push({QVariant(m_provider.ConsumeBool())});
+            push(made(QVariant(m_provider.ConsumeBool())));
             break;
         case Op::Int:
-            push({QVariant(m_provider.ConsumeIntegral<int>())});
+            push(made(QVariant(m_provider.ConsumeIntegral<int>())));
             break;
         case Op::UInt:
-            push({QVariant(m_provider.ConsumeIntegral<uint>())});
+            push(made(QVariant(m_provider.ConsumeIntegral<uint>())));
             break;
         case Op::LongLong:
-            push({QVariant(m_provider.ConsumeIntegral<qlonglong>())});
+            push(made(QVariant(m_provider.ConsumeIntegral<qlonglong>())));
             break;
         case Op::ULongLong:
-            push({QVariant(m_provider.ConsumeIntegral<qulonglong>())});
+            push(made(QVariant(m_provider.ConsumeIntegral<qulonglong>())));
             break;
         case Op::Double:
-            push({QVariant(rawOf<double>(m_provider))});
+            push(made(QVariant(rawOf<double>(m_provider))));
             break;
         case Op::SpecialDouble:
-            push({QVariant(specialDouble(m_provider))});
+            push(made(QVariant(specialDouble(m_provider))));
             break;
         case Op::Utf16String:
-            push({QVariant(utf16Of(
+            push(made(QVariant(utf16Of(
                     m_provider,
-                    m_provider.ConsumeIntegralInRange<std::size_t>(0, maximumStringUnits)))});
+                    m_provider.ConsumeIntegralInRange<std::size_t>(0, maximumStringUnits)))));
             break;
         case Op::SpecialString: {
             QString text = specialString(m_provider);
             if (m_provider.ConsumeBool())
                 text += specialString(m_provider);
-            push({QVariant(text)});
+            push(made(QVariant(text)));
             break;
         }
         case Op::Bytes:
-            push({QVariant(bytesOf(
-                    m_provider, m_provider.ConsumeIntegralInRange<std::size_t>(0, maximumBytes)))});
+            push(made(QVariant(bytesOf(
+                    m_provider, m_provider.ConsumeIntegralInRange<std::size_t>(0, maximumBytes)))));
             break;
         case Op::OtherScalar:
-            push({otherScalar(m_provider)});
+            push(made(otherScalar(m_provider)));
             break;
-        case Op::JsonFragment:
-            push(fragment(m_provider));
-            break;
-        case Op::List: {
-            std::vector<Item> items;
-            long weight;
-            if (!popSome(items, weight))
-                break;
-            QVariantList list;
-            for (const Item &item : items)
-                list.append(item.value);
-            push(containerOf(items, QVariant(list), weight));
+        case Op::JsonFragment: {
+            Item item = fragment(m_provider);
+            push(Pending {std::make_shared<Lazy>(std::move(item.value)), item.depth, item.exact,
+                          item.weight});
             break;
         }
+        case Op::List:
+            pushContainer([](const Values &values) {
+                QVariantList list;
+                for (const auto &value : values)
+                    list.append(value->value());
+                return QVariant(list);
+            });
+            break;
         case Op::StringList: {
-            std::vector<Item> items;
+            std::vector<Pending> items;
             long weight;
             if (!popSome(items, weight))
                 break;
-            QStringList list;
-            for (const Item &item : items)
-                list.append(item.value.toString());
-            push({QVariant(list), 1, true, weight});
+            push(Pending {later([values = valuesOf(items)] {
+                              QStringList list;
+                              for (const auto &value : values)
+                                  list.append(value->value().toString());
+                              return QVariant(list);
+                          }),
+                          1, true, weight});
             break;
         }
         case Op::Map:
@@ -518,17 +623,14 @@ private:
                                        const QVariant &value) { hash.insert(name, value); },
                                     [](const QVariantHash &hash) { return QVariant(hash); });
             break;
-        case Op::JsonArray: {
-            std::vector<Item> items;
-            long weight;
-            if (!popSome(items, weight))
-                break;
-            QJsonArray array;
-            for (const Item &item : items)
-                array.append(QJsonValue::fromVariant(item.value));
-            push(containerOf(items, QVariant::fromValue(array), weight));
+        case Op::JsonArray:
+            pushContainer([](const Values &values) {
+                QJsonArray array;
+                for (const auto &value : values)
+                    array.append(QJsonValue::fromVariant(value->value()));
+                return QVariant::fromValue(array);
+            });
             break;
-        }
         case Op::JsonObject:
             pushNamed<QJsonObject>(
                     [](QJsonObject &object, const QString &name, const QVariant &value) {
@@ -537,55 +639,65 @@ private:
                     [](const QJsonObject &object) { return QVariant::fromValue(object); });
             break;
         case Op::ToJsonValue:
-            convertTop([](Item &item) {
-                item.value = QVariant::fromValue(QJsonValue::fromVariant(item.value));
+            convertTop([](const QVariant &value) {
+                return QVariant::fromValue(QJsonValue::fromVariant(value));
             });
             break;
         case Op::ToJsonDocument:
-            convertTop([](Item &item) {
-                const QJsonValue value = QJsonValue::fromVariant(item.value);
+            // What the item becomes depends on its value: made now.
+            if (!m_stack.empty() && afford(m_stack.back().weight)) {
+                Pending &item = m_stack.back();
+                const QJsonValue value = QJsonValue::fromVariant(item.value->value());
                 if (value.isArray()) {
-                    item.value = QVariant::fromValue(QJsonDocument(value.toArray()));
+                    item.value = std::make_shared<Lazy>(
+                            QVariant::fromValue(QJsonDocument(value.toArray())));
                 } else if (value.isObject()) {
-                    item.value = QVariant::fromValue(QJsonDocument(value.toObject()));
+                    item.value = std::make_shared<Lazy>(
+                            QVariant::fromValue(QJsonDocument(value.toObject())));
                 } else {
                     // Qt writes a null document inside a container as {}.
-                    item = Item {QVariant::fromValue(QJsonDocument()), 1, true, 1};
+                    item = Pending {std::make_shared<Lazy>(QVariant::fromValue(QJsonDocument())), 1,
+                                    true, 1};
                 }
+            }
+            break;
+        case Op::CborArray:
+            pushContainer([](const Values &values) {
+                QCborArray array;
+                for (const auto &value : values)
+                    array.append(QCborValue::fromVariant(value->value()));
+                return QVariant::fromValue(array);
             });
             break;
-        case Op::CborArray: {
-            std::vector<Item> items;
-            long weight;
-            if (!popSome(items, weight))
-                break;
-            QCborArray array;
-            for (const Item &item : items)
-                array.append(QCborValue::fromVariant(item.value));
-            push(containerOf(items, QVariant::fromValue(array), weight));
-            break;
-        }
         case Op::CborMap: {
             // Keys may be anything, containers included; Qt writes those as
-            // JSON text of their own.
-            std::vector<Item> items;
+            // JSON text of their own. A key given twice would replace the
+            // earlier value, so the keys are made now.
+            std::vector<Pending> items;
             long weight;
             if (!popSome(items, weight, 2))
                 break;
-            QCborMap map;
-            Item result {QVariant(), 1, true, weight};
+            std::vector<QCborValue> keys;
+            Values values;
+            Pending result {nullptr, 1, true, weight};
             int deepestKey = 0;
             for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
-                const QCborValue key = QCborValue::fromVariant(items[i].value);
-                if (map.contains(key))
+                QCborValue key = QCborValue::fromVariant(items[i].value->value());
+                if (std::find(keys.begin(), keys.end(), key) != keys.end())
                     continue;
-                map.insert(key, QCborValue::fromVariant(items[i + 1].value));
+                keys.push_back(std::move(key));
+                values.push_back(items[i + 1].value);
                 deepestKey = std::max(deepestKey, items[i].depth);
                 result.exact = result.exact && items[i].exact && items[i + 1].exact;
                 result.depth = std::max(result.depth, items[i + 1].depth + 1);
             }
             result.exact = result.exact && deepestKey < result.depth;
-            result.value = QVariant::fromValue(map);
+            result.value = later([keys, values] {
+                QCborMap map;
+                for (std::size_t i = 0; i < keys.size(); ++i)
+                    map.insert(keys[i], QCborValue::fromVariant(values[i]->value()));
+                return QVariant::fromValue(map);
+            });
             push(std::move(result));
             break;
         }
@@ -593,8 +705,8 @@ private:
             nest(Nesting::CborTags, 1);
             break;
         case Op::ToCborValue:
-            convertTop([](Item &item) {
-                item.value = QVariant::fromValue(QCborValue::fromVariant(item.value));
+            convertTop([](const QVariant &value) {
+                return QVariant::fromValue(QCborValue::fromVariant(value));
             });
             break;
         case Op::NestDeep: {
@@ -621,7 +733,7 @@ private:
     }
 
     FuzzedDataProvider &m_provider;
-    std::vector<Item> m_stack;
+    std::vector<Pending> m_stack;
     long m_work = 0;
 };
 
@@ -635,8 +747,9 @@ Item build(FuzzedDataProvider &provider)
 int deepestNesting(Nesting kind)
 {
     const long leafWeight = 1;
-    const long budget = maximumWeight - (converts(kind) ? leafWeight : 0);
-    return int(std::min<long>(maximumDepth, budget / costPerLevel(kind)));
+    const long conversion = converts(kind) ? leafWeight : 0;
+    return int(std::min({long(maximumDepth), (maximumWeight - conversion) / weightPerLevel(kind),
+                         (maximumWork - conversion) / workPerLevel(kind)}));
 }
 
 Program &Program::number(std::uint64_t offset, std::uint64_t range)

@@ -25,11 +25,12 @@ class FuzzedDataProvider;
 
 namespace ValueBuilder {
 
-// Far beyond the parser's limit, yet cheap enough to build and destroy a few
-// hundred times a second under the sanitizers; tst_limits takes each kind of
+// Past the parser's limit by a margin: the library looks no deeper than one
+// level past it, so deeper levels would only exercise Qt, at the cost of
+// building and destroying them for each input. tst_limits takes each kind of
 // nesting to 30,000 levels, past where Qt's writer would exhaust an 8 MiB
 // stack.
-constexpr int maximumDepth = 3000;
+constexpr int maximumDepth = 1100;
 // How far from the parser's limit Op::NestToLimit may land.
 constexpr int limitSlack = 2;
 constexpr std::size_t maximumStringUnits = 31;

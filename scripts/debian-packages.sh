@@ -22,9 +22,12 @@ tolvane_packages() {
         # lintian: the packaging test fails on its warnings. abigail-tools:
         # abidiff compares the library with the last release's interface.
         # devscripts: hardening-check reads the packaged binaries.
+        # libclang-rt-dev: FuzzedDataProvider.h, for the fuzz targets that the
+        # suite replays.
         test)
             tolvane_packages demo packaging docs
-            echo lintian abigail-tools devscripts libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
+            echo lintian abigail-tools devscripts libbenchmark-dev nlohmann-json3-dev libsimdjson-dev \
+                libclang-rt-dev
             ;;
         # The API reference: qdoc and qhelpgenerator (Qt's page macros come
         # with qt6-base-dev), and cmark-gfm, which renders docs/limits.md into
