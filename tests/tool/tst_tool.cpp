@@ -10,6 +10,7 @@
 #include <QtCore/qtemporarydir.h>
 #include <QtTest/qtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #ifdef Q_OS_WIN
@@ -669,6 +670,14 @@ void tst_Tool::closedStandardStream()
     QFETCH(QByteArray, output);
     QFETCH(QByteArray, errors);
     QFETCH(int, status);
+#ifdef Q_OS_WIN
+    using WineVersion = const char *(__cdecl *)();
+    const auto wineVersion = reinterpret_cast<WineVersion>(reinterpret_cast<void *>(
+            GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")));
+    if (wineVersion && std::atoi(wineVersion()) > 8)
+        QSKIP("wine 10 hands a child started with an invalid standard handle its own descriptor "
+              "in its place, so the child cannot be started without the stream");
+#endif
 
     const QString file = m_dir.filePath(QStringLiteral("one.json"));
     QStringList arguments {QStringLiteral("parse")};
@@ -676,7 +685,7 @@ void tst_Tool::closedStandardStream()
         arguments << file;
     const Result result = run(arguments, {}, [descriptor](QProcess &process) {
 #ifdef Q_OS_WIN
-        // Not a null handle: wine hands the child its own descriptor in place of one.
+        // Not a null handle: wine 8 hands the child its own descriptor in place of one.
         process.setCreateProcessArgumentsModifier(
                 [descriptor](QProcess::CreateProcessArguments *create) {
                     HANDLE *const handles[]
