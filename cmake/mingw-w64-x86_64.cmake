@@ -19,5 +19,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
-# Debian keeps wine64 off PATH.
-find_program(CMAKE_CROSSCOMPILING_EMULATOR NAMES wine64 wine PATHS /usr/lib/wine)
+# Debian keeps wine off PATH: in /usr/lib/wine up to Debian 12, in the
+# multiarch folder since.
+find_program(CMAKE_CROSSCOMPILING_EMULATOR NAMES wine64 wine
+    PATHS /usr/lib/wine /usr/lib/x86_64-linux-gnu/wine)

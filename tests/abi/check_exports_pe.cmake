@@ -19,10 +19,13 @@ elseif(NOT CMAKE_MATCH_1 STREQUAL file)
     list(APPEND failures "the export directory names ${CMAKE_MATCH_1}, not ${file}")
 endif()
 
-if(NOT headers MATCHES "\\[Ordinal/Name Pointer\\] Table\n(([ \t]+\\[ *[0-9]+\\] [^\n]+\n)*)")
+# Newer binutils (Debian 13 on) add the ordinal base to the title, a column header
+# and ordinal and hint columns before each name; the name stays last.
+if(NOT headers MATCHES
+        "\\[Ordinal/Name Pointer\\] Table[^\n]*\n([ \t]+Ordinal[^\n]*\n)?(([ \t]+\\[ *[0-9]+\\] [^\n]+\n)*)")
     list(APPEND failures "no export name table")
 endif()
-string(REGEX REPLACE "[ \t]*\\[ *[0-9]+\\] " "" mangled "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "[^\n]* ([^ \n]+)\n" "\\1\n" mangled "${CMAKE_MATCH_2}")
 string(REGEX MATCHALL "[^\n]+" mangled "${mangled}")
 set(names "")
 if(mangled)

@@ -14,7 +14,13 @@
 #include <QtCore/qversionnumber.h>
 #include <QtTest/qtest.h>
 
-#ifndef Q_OS_WIN
+#include <cstdlib>
+#include <functional>
+
+#ifdef Q_OS_WIN
+#    include <qt_windows.h>
+#else
+#    include <csignal>
 #    include <fcntl.h>
 #    include <unistd.h>
 #endif
@@ -57,6 +63,7 @@ private slots:
     void outputCannotBeWritten();
     void closedStandardStream_data();
     void closedStandardStream();
+    void readerGoneAway();
     void fileNameNotUtf8();
     void serializeWritesMoreThanQtReads();
 
@@ -797,25 +804,68 @@ void tst_Tool::closedStandardStream_data()
 
 void tst_Tool::closedStandardStream()
 {
-#ifdef Q_OS_WIN
-    QSKIP("closing a standard descriptor of the child needs fork and exec");
-#else
     QFETCH(int, descriptor);
     QFETCH(bool, fromFile);
     QFETCH(QByteArray, output);
     QFETCH(QByteArray, errors);
     QFETCH(int, status);
+#ifdef Q_OS_WIN
+    using WineVersion = const char *(__cdecl *)();
+    const auto wineVersion = reinterpret_cast<WineVersion>(reinterpret_cast<void *>(
+            GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")));
+    if (wineVersion && std::atoi(wineVersion()) > 8)
+        QSKIP("wine 10 hands a child started with an invalid standard handle its own descriptor "
+              "in its place, so the child cannot be started without the stream");
+#endif
 
     const QString file = m_dir.filePath(QStringLiteral("one.json"));
     QStringList arguments {QStringLiteral("parse")};
     if (fromFile)
         arguments << file;
     const Result result = run(arguments, {}, [descriptor](QProcess &process) {
+#ifdef Q_OS_WIN
+        // Not a null handle: wine 8 hands the child its own descriptor in place of one.
+        process.setCreateProcessArgumentsModifier(
+                [descriptor](QProcess::CreateProcessArguments *create) {
+                    HANDLE *const handles[]
+                            = {&create->startupInfo->hStdInput, &create->startupInfo->hStdOutput,
+                               &create->startupInfo->hStdError};
+                    *handles[descriptor] = INVALID_HANDLE_VALUE;
+                });
+#else
         process.setChildProcessModifier([descriptor] { ::close(descriptor); });
+#endif
     });
     QCOMPARE(result.err, errors);
     QCOMPARE(result.out, output);
     QCOMPARE(result.status, status);
+}
+
+void tst_Tool::readerGoneAway()
+{
+    // The reader, a run that ends at its usage error without reading, is gone
+    // before the writer has its input and so before it writes.
+    QProcess reader;
+    QProcess writer;
+    writer.setProgram(QStringLiteral(TOLVANE_TOOL));
+    writer.setArguments({QStringLiteral("parse")});
+    reader.setProgram(QStringLiteral(TOLVANE_TOOL));
+    reader.setArguments({QStringLiteral("no-such-command")});
+    writer.setStandardOutputProcess(&reader);
+    reader.start();
+    writer.start();
+    QVERIFY(reader.waitForFinished(60000));
+    QVERIFY(writer.waitForStarted());
+    writer.write("[1]");
+    writer.closeWriteChannel();
+    QVERIFY(writer.waitForFinished(60000));
+    QCOMPARE(writer.readAllStandardError(), QByteArray());
+#ifdef Q_OS_WIN
+    QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(writer.exitCode(), int(UsageOrFileError));
+#else
+    QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(writer.exitCode(), SIGPIPE);
 #endif
 }
 

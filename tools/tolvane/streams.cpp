@@ -8,30 +8,31 @@
 #ifdef Q_OS_WIN
 #    include <fcntl.h>
 #    include <io.h>
+#    include <qt_windows.h>
 #else
 #    include <fcntl.h>
-#    include <unistd.h>
 #endif
 
 ClosedStreams prepareStandardStreams()
 {
     ClosedStreams closed;
+    bool *const flags[] = {&closed.input, &closed.output, &closed.error};
 #ifdef Q_OS_WIN
+    // A process started without one of the streams has no handle for it;
+    // the C runtime then fails every write there without a word.
+    const DWORD streams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (int i = 0; i < 3; ++i) {
+        const HANDLE handle = GetStdHandle(streams[i]);
+        *flags[i] = handle == nullptr || handle == INVALID_HANDLE_VALUE;
+    }
     // Text mode would turn every \n written into \r\n and stop reading at a
     // Ctrl-Z; JSON text passes through as it is.
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #else
-    bool *const flags[] = {&closed.input, &closed.output, &closed.error};
-    for (int fd = 0; fd < 3; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-            continue;
-        *flags[fd] = true;
-        // The lower descriptors are open by now, so this one gets number fd.
-        if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
-            break;
-    }
+    for (int fd = 0; fd < 3; ++fd)
+        *flags[fd] = fcntl(fd, F_GETFD) == -1 && errno == EBADF;
 #endif
     return closed;
 }
@@ -54,8 +55,16 @@ bool writeOutput(const QByteArray &bytes)
     const size_t size = size_t(bytes.size());
     if (std::fwrite(bytes.constData(), 1, size, stdout) == size && std::fflush(stdout) == 0)
         return true;
+    const int error = errno;
+#ifdef Q_OS_WIN
+    // The reader went away, as when piped into head: the end of a filter's
+    // run, not a fault to report. Elsewhere SIGPIPE ends the process first.
+    const DWORD reason = GetLastError();
+    if (reason == ERROR_NO_DATA || reason == ERROR_BROKEN_PIPE)
+        return false;
+#endif
     // NOLINTNEXTLINE(concurrency-mt-unsafe): the tool runs a single thread.
-    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-    printError(QStringLiteral("tolvane: cannot write the output: %1").arg(reason));
+    const QString why = QString::fromLocal8Bit(std::strerror(error));
+    printError(QStringLiteral("tolvane: cannot write the output: %1").arg(why));
     return false;
 }

@@ -14,9 +14,8 @@ struct ClosedStreams
 };
 
 // Must run first in main(), before QCoreApplication opens descriptors of its
-// own: a closed 0, 1 or 2 is opened on the null device, so that no later
-// descriptor takes its number and output meant for the terminal lands in an
-// event pipe. On Windows, also puts the three streams in binary mode.
+// own, which would take the number of a closed one. On Windows, also puts the
+// three streams in binary mode.
 ClosedStreams prepareStandardStreams();
 
 // One line on standard error.
@@ -24,7 +23,8 @@ void printError(const QByteArray &line);
 void printError(const QString &line);
 
 // All of `bytes` to standard output. On failure, says why on standard error
-// and returns false; what was written before the failure stays written.
+// and returns false; what was written before the failure stays written. A
+// reader that went away is no failure worth a message.
 bool writeOutput(const QByteArray &bytes);
 
 #endif // TOLVANE_TOOL_STREAMS_H
