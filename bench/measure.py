@@ -246,18 +246,13 @@ def compiler(build, context):
     return version.splitlines()[0] if version else context.get("compiler", "unknown")
 
 
-def source(root):
-    commit = output_of(["git", "-C", str(root), "rev-parse", "--short", "HEAD"])
-    dirty = output_of(["git", "-C", str(root), "status", "--porcelain", "--", "src", "include"])
-    return {"commit": commit, "uncommitted_changes": bool(dirty)}
-
-
-def metadata(root, build, context, started, load_at_start):
+def metadata(build, context, started, load_at_start):
+    commit, changed = m.last_source_commit(Path(__file__).resolve().parent)
     memory = field("/proc/meminfo", "MemTotal:", ":")
     return {
         "date": started.isoformat(timespec="seconds"),
         "seconds": (datetime.datetime.now(datetime.timezone.utc) - started).total_seconds(),
-        "source": source(root),
+        "source": {"commit": commit, "uncommitted_changes": changed},
         "qt_version": context.get("qt_version", "unknown"),
         "compiler": compiler(build, context),
         "cpu": field("/proc/cpuinfo", "model name", ":") or platform.processor() or "unknown",
@@ -297,7 +292,7 @@ def main():
                 "format": m.FORMAT,
                 "quick": args.quick,
                 "repetitions": None if args.quick else REPETITIONS,
-                "meta": metadata(Path(__file__).resolve().parent.parent, build, context, started, load_at_start),
+                "meta": metadata(build, context, started, load_at_start),
                 "programs": programs,
                 "cases": cases,
                 "instructions": instructions,

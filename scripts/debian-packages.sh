@@ -22,8 +22,9 @@ tolvane_packages() {
             tolvane_packages demo packaging
             echo lintian libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
             ;;
-        # The formatting check of .ci/run, with the committed .clang-format.
-        format) echo clang-format git ;;
+        # The first checks of .ci/run: the formatting, with the committed
+        # .clang-format, and that docs/benchmarks.md is for src/ as it is.
+        format) echo clang-format git python3 ;;
         # The sanitized suite makes the Debian packages too.
         sanitize) tolvane_packages fuzz packaging ;;
         # libclang-rt-dev: the sanitizer and libFuzzer runtimes of the default
