@@ -80,15 +80,12 @@ def table(columns, rows):
     return "\n".join(lines + ["| " + " | ".join(cell(c, r) for c in columns) + " |" for r in rows])
 
 
-def compared(row, lib, base):
-    """Adds Tolvane's and the baseline's instructions and time, and their
-    ratios, to a row."""
-    data = row.pop("data")
-    lib_c, base_c = data.count(lib), data.count(base)
-    lib_t, base_t = data.time(lib), data.time(base)
-    row.update(lib_c=lib_c, base_c=base_c, c_ratio=ratio(lib_c, base_c))
-    row.update(lib_t=lib_t, base_t=base_t, t_ratio=ratio(lib_t, base_t))
-    return row
+def compared(data, lib, base, **row):
+    """row with Tolvane's and the baseline's instructions and time, and their
+    ratios."""
+    lib_c, base_c, lib_t, base_t = data.count(lib), data.count(base), data.time(lib), data.time(base)
+    return dict(row, lib_c=lib_c, base_c=base_c, c_ratio=ratio(lib_c, base_c), lib_t=lib_t, base_t=base_t,
+                t_ratio=ratio(lib_t, base_t))
 
 
 # --- what each table holds ------------------------------------------------------------
@@ -101,10 +98,10 @@ def main_rows(data):
     for kind, subjects in (("value", data.subjects("bench_values")), ("corpus", data.corpora)):
         for subject in subjects:
             lone = data.has_envelope(subject)
+            base, row_kind = ("qt-envelope", "lone") if lone else ("qt", kind)
             for d in CONVERSIONS:
-                base = "qt-envelope" if lone else "qt"
-                row = dict(data=data, case=subject, d=d, kind="lone" if lone else kind)
-                rows.append(compared(row, f"{d}/{subject}/tolvane", f"{d}/{subject}/{base}"))
+                name = f"{d}/{subject}/"
+                rows.append(compared(data, name + "tolvane", name + base, case=subject, d=d, kind=row_kind))
     return rows
 
 
@@ -393,15 +390,14 @@ def details(data):
         "",
         table(CHECKS, check_rows(data)),
     ]
-    feff = "parse/synthetic-feff-1M"
-    if data.time(f"{feff}/tolvane") is not None:
-        row = compared({"data": data}, f"{feff}/tolvane", f"{feff}/qt")
+    feff = compared(data, "parse/synthetic-feff-1M/tolvane", "parse/synthetic-feff-1M/qt", d="parse")
+    if feff["t_ratio"]:
         lines += [
             "",
             "Worst case of the U+FEFF rewrite: a 1 MiB synthetic document in which every string "
-            "starts with U+FEFF, so Tolvane copies the text once to escape them all (Qt drops them): "
-            f"parse {fmt_ns(row['lib_t'])} against {fmt_ns(row['base_t'])}, time ratio "
-            f"{row['t_ratio']:.4f}, instruction ratio {FORMATS['ratio'](row['c_ratio']) if row['c_ratio'] else '–'}.",
+            "starts with U+FEFF, so Tolvane copies the text once to escape them all (Qt drops them):",
+            "",
+            table(MAIN[1:], [feff]),
         ]
     if data.sizes:
         lines += [

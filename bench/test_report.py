@@ -22,11 +22,12 @@ SIZES = {"synthetic-1K": 1024, "synthetic-1M": 1 << 20}
 
 
 def fixture(qt="6.4.2", corpus_ratio=1.005, lone_ratio=0.99, early_peak=7000):
-    """Measurements of one lone value, one corpus and two sizes on one Qt
-    release. Every case ran three times, the middle run taking 1000 ns per
-    1000 bytes; heap figures per 1000 bytes of text."""
+    """Measurements of one lone value, a map, one corpus and two sizes on
+    one Qt release. Every case ran three times, the middle run taking 1000 ns
+    per 1000 bytes; heap figures per 1000 bytes of text."""
     programs = {
-        "bench_values": [f"{d}/bool/{p}" for d in ("parse", "serialize") for p in ("tolvane", "qt", "qt-envelope")],
+        "bench_values": [f"{d}/bool/{p}" for d in ("parse", "serialize") for p in ("tolvane", "qt", "qt-envelope")]
+        + [f"{d}/map-small/{p}" for d in ("parse", "serialize") for p in ("tolvane", "qt")],
         "bench_corpora": ["depth-check/list-one/tolvane"]
         + [f"{g}/canada/{p}" for g in ("parse", "serialize", "feff-search") for p in ("tolvane", "qt")]
         + ["depth-check/canada/tolvane"],
@@ -44,6 +45,8 @@ def fixture(qt="6.4.2", corpus_ratio=1.005, lone_ratio=0.99, early_peak=7000):
                 instructions[name] = {"input": name.split("/")[1], "calls": 1, "per_call": 1e6}
     instructions["serialize/canada/tolvane"]["per_call"] = 1e6 * corpus_ratio
     instructions["parse/bool/tolvane"]["per_call"] = 1e6 * lone_ratio
+    # The ready-made envelope, which skips the envelope work.
+    instructions["parse/bool/qt"]["per_call"] = 0.5e6
     heap = {}
     for input_name in ("canada", TEXT_INPUT):
         for d in ("parse", "serialize"):
@@ -99,8 +102,8 @@ class Reading(unittest.TestCase):
         self.assertEqual(data.time("parse/canada/qt"), 1000.0)
         rows = {(r["case"], r["d"]): r for r in report.main_rows(data)}
         self.assertEqual(rows["bool", "parse"]["kind"], "lone")
-        self.assertEqual(rows["bool", "parse"]["base_c"], 1e6)  # qt-envelope, not qt
         self.assertAlmostEqual(rows["bool", "parse"]["c_ratio"], 0.99)
+        self.assertEqual(rows["map-small", "parse"]["kind"], "value")
         self.assertEqual(rows["canada", "serialize"]["kind"], "corpus")
 
 
