@@ -4,7 +4,10 @@
 callgrind, measures peak heap, and writes all of it, with what it ran on, to
 BUILD/bench-results/measurements.json for bench/report.py.
 
-    python3 bench/measure.py --build build-bench [--quick]
+    python3 bench/measure.py --build build-bench [--quick] [--brief]
+
+--brief leaves out the synthetic documents and the other JSON libraries,
+which the report shows for one release only.
 """
 
 import argparse
@@ -109,12 +112,14 @@ def runs_of(output, program, cases):
         )
 
 
-def run_benchmarks(build, results, quick):
+def run_benchmarks(build, results, quick, brief):
     """Case names by program, in the order each lists them; the runs of each
     case; and the context the first program reported."""
     env = dict(os.environ, TOLVANE_BENCH_SMOKE="1" if quick else "0")
     programs, cases, context = {}, {}, {}
     for index, (program, arguments) in enumerate(benchmark_runs(quick)):
+        if brief and program not in ("bench_values", "bench_corpora"):
+            continue
         binary = build / "bench" / program
         if not binary.exists():
             log(f"{program} was not built; skipping it")
@@ -270,6 +275,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, type=Path, help="build folder with bench/")
     parser.add_argument("--quick", action="store_true", help="every case once, small sizes")
+    parser.add_argument("--brief", action="store_true", help="lone values, maps and corpora alone")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     args = parser.parse_args()
 
@@ -280,7 +286,7 @@ def main():
     shutil.rmtree(results, ignore_errors=True)
     results.mkdir(parents=True)
 
-    programs, cases, context = run_benchmarks(build, results, args.quick)
+    programs, cases, context = run_benchmarks(build, results, args.quick, args.brief)
     if not m.corpora_of(programs.get("bench_corpora", [])):
         log("no corpora found (TOLVANE_SHARED_DIR/bench-data): the measurements cover the rest")
     instructions = count_instructions(build, results, count_plan(programs, cases, args.quick), args.jobs)
