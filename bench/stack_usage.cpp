@@ -62,7 +62,7 @@ std::size_t stackUsedBy(const std::function<void()> &work)
 
 int main(int argc, char **argv)
 {
-    const int levels = argc > 1 ? std::atoi(argv[1]) : DeepValues::parserLimit;
+    const int levels = argc > 1 ? std::atoi(argv[1]) : TolvanePrivate::maximumNesting;
     const std::size_t baseline = stackUsedBy([] {});
     std::printf("thread set-up and descriptor: %zu bytes (subtracted below)\n", baseline);
     std::printf("%-42s %12s %12s\n", "case", "call KiB", "with result");

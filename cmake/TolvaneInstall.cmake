@@ -4,8 +4,10 @@
 # through add_subdirectory or FetchContent installs what it chooses.
 #
 # Components: Runtime (the shared library and its soname link), Development
-# (the header, the unversioned link, the CMake package and tolvane.pc) and
-# Tools (the tolvane program and its manual page).
+# (the headers, the unversioned link, the CMake package, tolvane.pc and
+# qmake's module file) and Tools (the tolvane program and its manual page);
+# Documentation holds share/doc/Tolvane/, which the Debian packages replace
+# with their own layout and the Reference component (TolvanePackaging.cmake).
 
 include(CMakePackageConfigHelpers)
 
@@ -25,6 +27,7 @@ install(TARGETS Tolvane
     ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT Development)
 
 install(FILES "${PROJECT_SOURCE_DIR}/include/tolvane.h"
+        "${PROJECT_BINARY_DIR}/include/tolvane_version.h"
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
     COMPONENT Development)
 
@@ -73,13 +76,37 @@ install(FILES "${PROJECT_BINARY_DIR}/tolvane.pc"
     DESTINATION "${TOLVANE_PC_DESTINATION}"
     COMPONENT Development)
 
+# qmake's module file, so that `QT += tolvane` works: by default in the
+# mkspecs/modules folder that Debian's Qt reads, lib/<multiarch>/qt6/ in /usr
+# (elsewhere, QMAKEMODULES names the folder). Its paths are taken from its
+# own place, as tolvane.pc's are, when the folders are relative.
+if(NOT WIN32)
+    set(TOLVANE_INSTALL_MKSPECSDIR "${CMAKE_INSTALL_LIBDIR}/qt6/mkspecs/modules" CACHE STRING
+        "Where qmake's module file qt_lib_tolvane.pri is installed, relative to the prefix")
+    mark_as_advanced(TOLVANE_INSTALL_MKSPECSDIR)
+    foreach(_dir LIBDIR INCLUDEDIR)
+        if(IS_ABSOLUTE "${CMAKE_INSTALL_${_dir}}" OR IS_ABSOLUTE "${TOLVANE_INSTALL_MKSPECSDIR}")
+            set(TOLVANE_PRI_${_dir} "${CMAKE_INSTALL_FULL_${_dir}}")
+        else()
+            file(RELATIVE_PATH _tolvane_pri_path "/${TOLVANE_INSTALL_MKSPECSDIR}"
+                "/${CMAKE_INSTALL_${_dir}}")
+            set(TOLVANE_PRI_${_dir} "$$clean_path($$PWD/${_tolvane_pri_path})")
+        endif()
+    endforeach()
+    configure_file("${CMAKE_CURRENT_LIST_DIR}/qt_lib_tolvane.pri.in"
+        "${PROJECT_BINARY_DIR}/qt_lib_tolvane.pri" @ONLY)
+    install(FILES "${PROJECT_BINARY_DIR}/qt_lib_tolvane.pri"
+        DESTINATION "${TOLVANE_INSTALL_MKSPECSDIR}"
+        COMPONENT Development)
+endif()
+
 # Manual pages and Debian's documentation files travel compressed, as
 # `gzip -9n` makes them: no name or time stamp, so that builds reproduce.
 find_program(TOLVANE_GZIP gzip)
 mark_as_advanced(TOLVANE_GZIP)
 
-# tolvane_install_gzipped(NAME FILE DESTINATION COMPONENT): installs FILE.gz,
-# compressed in the build folder's gzipped/NAME/.
+# tolvane_install_gzipped(NAME FILE DESTINATION COMPONENT [EXCLUDE_FROM_ALL]):
+# installs FILE.gz, compressed in the build folder's gzipped/NAME/.
 function(tolvane_install_gzipped name file destination component)
     get_filename_component(_base "${file}" NAME)
     set(_copy "${PROJECT_BINARY_DIR}/gzipped/${name}/${_base}")
@@ -89,11 +116,43 @@ function(tolvane_install_gzipped name file destination component)
         DEPENDS "${file}"
         VERBATIM)
     add_custom_target(tolvane_gzip_${name} ALL DEPENDS "${_copy}.gz")
-    install(FILES "${_copy}.gz" DESTINATION "${destination}" COMPONENT ${component})
+    install(FILES "${_copy}.gz" DESTINATION "${destination}" COMPONENT ${component} ${ARGN})
 endfunction()
 
-if(TARGET tolvane AND TOLVANE_GZIP)
-    configure_file("${PROJECT_SOURCE_DIR}/docs/tolvane.1.in" "${PROJECT_BINARY_DIR}/tolvane.1" @ONLY)
+# tolvane(1) is docs/tool.md, made into a manual page by pandoc. Without pandoc
+# the tool is built and installed without it, and the Debian packages test
+# fails, since a package must carry it.
+find_program(TOLVANE_PANDOC pandoc)
+mark_as_advanced(TOLVANE_PANDOC)
+if(TARGET tolvane AND TOLVANE_GZIP AND TOLVANE_PANDOC)
+    set(_tolvane_man_sources "${PROJECT_SOURCE_DIR}/docs/tool.md" "${PROJECT_SOURCE_DIR}/docs/manpage.lua")
+    add_custom_command(OUTPUT "${PROJECT_BINARY_DIR}/tolvane.1"
+        COMMAND "${TOLVANE_PANDOC}" "${PROJECT_SOURCE_DIR}/docs/tool.md" --from=markdown --to=man
+            --standalone "--lua-filter=${PROJECT_SOURCE_DIR}/docs/manpage.lua"
+            --metadata=title=TOLVANE --metadata=section=1 "--metadata=header=User Commands"
+            # No hyphenation, which would break names such as QVariantMap.
+            --variable=hyphenate=
+            "--metadata=footer=Tolvane ${PROJECT_VERSION}"
+            "--output=${PROJECT_BINARY_DIR}/tolvane.1"
+        DEPENDS ${_tolvane_man_sources}
+        VERBATIM)
     tolvane_install_gzipped(manpage "${PROJECT_BINARY_DIR}/tolvane.1"
         "${CMAKE_INSTALL_MANDIR}/man1" Tools)
+elseif(TARGET tolvane)
+    message(WARNING "pandoc not found (Debian package pandoc): the manual page tolvane(1) is "
+        "neither built nor installed")
+endif()
+
+# A plain install keeps the licence, the changelog and the API reference in
+# the conventional folder. The Debian packages leave this component out and carry Debian's
+# own layout instead (TolvanePackaging.cmake).
+set(TOLVANE_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/Tolvane")
+install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
+    DESTINATION "${TOLVANE_INSTALL_DOCDIR}"
+    COMPONENT Documentation)
+if(TARGET tolvane_reference)
+    install(DIRECTORY "${TOLVANE_REFERENCE_HTML}/" DESTINATION "${TOLVANE_INSTALL_DOCDIR}/html"
+        COMPONENT Documentation FILES_MATCHING PATTERN "*.html" PATTERN images EXCLUDE)
+    install(FILES "${TOLVANE_REFERENCE_QCH}" DESTINATION "${TOLVANE_INSTALL_DOCDIR}"
+        COMPONENT Documentation)
 endif()

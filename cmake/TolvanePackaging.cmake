@@ -9,6 +9,7 @@ set(TOLVANE_PACKAGE_CONTACT "Tolvane developers <tolvane@example.org>" CACHE STR
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME "libtolvane${Tolvane_VERSION_MAJOR}")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME "libtolvane-dev")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME "tolvane")
+set(CPACK_DEBIAN_REFERENCE_PACKAGE_NAME "libtolvane-doc")
 
 # Every package carries the licence (/usr/share/doc/PACKAGE/copyright, in
 # Debian's machine-readable form) and a changelog. The version has no Debian
@@ -23,7 +24,21 @@ string(REPLACE "\n\n" "\n.\n" _tolvane_license "${_tolvane_license}")
 string(REPLACE "\n" "\n " TOLVANE_LICENSE_TEXT " ${_tolvane_license}")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in"
     "${PROJECT_BINARY_DIR}/debian/copyright" @ONLY)
-# Honours SOURCE_DATE_EPOCH, for packages that reproduce.
+# Packages that reproduce: their dates are SOURCE_DATE_EPOCH, which is the
+# last commit's time unless set. string(TIMESTAMP) and cpack read it from
+# the environment.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    find_package(Git QUIET)
+    if(GIT_FOUND)
+        execute_process(COMMAND "${GIT_EXECUTABLE}" -C "${PROJECT_SOURCE_DIR}" log -1 --format=%ct
+            RESULT_VARIABLE _rc OUTPUT_VARIABLE _epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+            ERROR_QUIET)
+        if(_rc EQUAL 0 AND _epoch MATCHES "^[0-9]+$")
+            set(ENV{SOURCE_DATE_EPOCH} "${_epoch}")
+        endif()
+    endif()
+endif()
+set(TOLVANE_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 string(TIMESTAMP TOLVANE_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file("${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in"
     "${PROJECT_BINARY_DIR}/debian/changelog" @ONLY)
@@ -32,17 +47,23 @@ set(_tolvane_components Runtime Development)
 if(TARGET tolvane)
     list(APPEND _tolvane_components Tools)
 endif()
+if(TARGET tolvane_reference)
+    list(APPEND _tolvane_components Reference)
+endif()
 foreach(_component IN LISTS _tolvane_components)
     string(TOUPPER "${_component}" _upper)
     set(_package "${CPACK_DEBIAN_${_upper}_PACKAGE_NAME}")
     set(_docdir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${_package}")
+    # Component installs only, which is how cpack installs: a plain
+    # `cmake --install` leaves Debian's layout out.
     install(FILES "${PROJECT_BINARY_DIR}/debian/copyright"
-        DESTINATION "${_docdir}" COMPONENT ${_component})
+        DESTINATION "${_docdir}" COMPONENT ${_component} EXCLUDE_FROM_ALL)
     if(TOLVANE_GZIP)
         tolvane_install_gzipped(${_package} "${PROJECT_BINARY_DIR}/debian/changelog"
-            "${_docdir}" ${_component})
+            "${_docdir}" ${_component} EXCLUDE_FROM_ALL)
     endif()
 endforeach()
+set(CPACK_COMPONENTS_ALL ${_tolvane_components})
 
 set(CPACK_PACKAGE_NAME "tolvane")
 set(CPACK_PACKAGE_VENDOR "The Tolvane developers")
@@ -54,6 +75,11 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 # Debian ships binaries stripped.
 set(CPACK_STRIP_FILES ON)
+# The same modes under any umask; the control files' as Debian's policy
+# says, not as their source files' checkout left them.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/TolvanePackageModes.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/TolvanePackageModes.cmake")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 # Refuses packages from a build configured for another prefix, whose library
@@ -116,5 +142,23 @@ set(CPACK_COMPONENT_TOOLS_DESCRIPTION
     "Converts between ordinary JSON and the texts that the Tolvane library\nwrites and reads. This package holds the tolvane command-line tool.")
 set(CPACK_COMPONENT_TOOLS_DEPENDS Runtime)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION "utils")
+
+# Reference: libtolvane-doc, the API reference as HTML in the package's own
+# documentation folder, and its .qch in Qt's documentation folder, where Qt
+# Creator and Qt Assistant look for Qt's own.
+if(TARGET tolvane_reference)
+    install(DIRECTORY "${TOLVANE_REFERENCE_HTML}/"
+        DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_REFERENCE_PACKAGE_NAME}/html"
+        COMPONENT Reference EXCLUDE_FROM_ALL
+        FILES_MATCHING PATTERN "*.html" PATTERN images EXCLUDE)
+    install(FILES "${TOLVANE_REFERENCE_QCH}" DESTINATION "${QT6_INSTALL_DOCS}"
+        COMPONENT Reference EXCLUDE_FROM_ALL)
+    set(CPACK_COMPONENT_REFERENCE_DISPLAY_NAME "Tolvane API reference")
+    set(CPACK_COMPONENT_REFERENCE_DESCRIPTION
+        "Converts between JSON text and Qt variant values (QVariant, QString).\nThis package holds the API reference, as HTML and as a Qt help file\nfor Qt Creator and Qt Assistant.")
+    set(CPACK_DEBIAN_REFERENCE_PACKAGE_SECTION "doc")
+    set(CPACK_DEBIAN_REFERENCE_PACKAGE_ARCHITECTURE "all")
+    set(CPACK_DEBIAN_REFERENCE_PACKAGE_SHLIBDEPS OFF)
+endif()
 
 include(CPack)

@@ -25,8 +25,8 @@
 #include <cstdlib>
 
 using namespace FuzzCommon;
+using TolvanePrivate::maximumNesting;
 using ValueBuilder::Item;
-using ValueBuilder::parserLimit;
 
 namespace {
 
@@ -121,7 +121,7 @@ void check(const Item &item)
     const bool written = Tolvane::serialize(value, json);
     if (!written)
         FUZZ_CHECK(isUntouched(json), "a refused serialize touched its output");
-    if (item.depth > parserLimit)
+    if (item.depth > maximumNesting)
         FUZZ_CHECK(!written, "a value deeper than the parser reads was written");
 
     const int type = value.typeId();
@@ -135,7 +135,7 @@ void check(const Item &item)
         else if (isWrapped(type))
             expected = !isNonFiniteDouble(value);
         else if (isDocumentContainer(type))
-            expected = item.depth <= parserLimit;
+            expected = item.depth <= maximumNesting;
         FUZZ_CHECK(written == expected, "serialize gave an unexpected verdict");
     }
     if (!written)

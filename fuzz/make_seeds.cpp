@@ -114,7 +114,7 @@ void builtInParseSeeds()
     parseSeed(QStringLiteral("byte-order-marks"),
               "[\"\xef\xbb\xbf"
               "a\",{\"\xef\xbb\xbfk\":\"\\ufeff\"}]");
-    for (const int levels : {parserLimit, parserLimit + 1}) {
+    for (const int levels : {TolvanePrivate::maximumNesting, TolvanePrivate::maximumNesting + 1}) {
         parseSeed(QStringLiteral("arrays-%1").arg(levels),
                   QByteArray(levels, '[') + '1' + QByteArray(levels, ']'));
     }

@@ -606,7 +606,7 @@ private:
             const Nesting kind = m_provider.ConsumeEnum<Nesting>();
             const int offset = m_provider.ConsumeIntegralInRange(-limitSlack, limitSlack);
             if (!m_stack.empty())
-                nest(kind, parserLimit + offset - m_stack.back().depth);
+                nest(kind, TolvanePrivate::maximumNesting + offset - m_stack.back().depth);
             break;
         }
         case Op::Duplicate:

@@ -10,6 +10,8 @@
 #ifndef TOLVANE_FUZZ_VALUEBUILDER_H
 #define TOLVANE_FUZZ_VALUEBUILDER_H
 
+#include "nestinglimit.h"
+
 #include <QtCore/qbytearray.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
@@ -23,7 +25,6 @@ class FuzzedDataProvider;
 
 namespace ValueBuilder {
 
-constexpr int parserLimit = 1024;
 // Far beyond the parser's limit, yet cheap enough to build and destroy a few
 // hundred times a second under the sanitizers; tst_limits takes each kind of
 // nesting to 30,000 levels, past where Qt's writer would exhaust an 8 MiB

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts beside it and by .ci/run: the one list of the Debian
 # packages that each of them needs, and the functions that install what is
 # missing (with apt-get as root, through sudo otherwise).
@@ -15,21 +16,47 @@ tolvane_packages() {
         demo) echo cmake ninja-build g++ qt6-base-dev ;;
         # What making and checking the Debian packages takes beyond a build.
         # file: CPack's Debian generator needs it once dpkg-dev brings
-        # dpkg-shlibdeps.
-        packaging) echo pkg-config binutils dpkg-dev file ;;
-        # lintian: the packaging test fails on its warnings.
+        # dpkg-shlibdeps. pandoc: the manual page that the tool's package
+        # carries. qmake6 and make: the qmake consumer.
+        packaging) echo pkg-config binutils dpkg-dev file pandoc qmake6 make ;;
+        # lintian: the packaging test fails on its warnings. abigail-tools:
+        # abidiff compares the library with the last release's interface.
+        # devscripts: hardening-check reads the packaged binaries.
         test)
-            tolvane_packages demo packaging
-            echo lintian libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
+            tolvane_packages demo packaging docs
+            echo lintian abigail-tools devscripts libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
             ;;
-        # The first checks of .ci/run: the formatting, with the committed
-        # .clang-format, and that docs/benchmarks.md is for src/ as it is.
-        format) echo clang-format git python3 ;;
+        # The API reference: qdoc and qhelpgenerator (Qt's page macros come
+        # with qt6-base-dev), and cmark-gfm, which renders docs/limits.md into
+        # it. qt6-base-doc-html holds Qt's index, for links to Qt's classes;
+        # Debian 12 packages none.
+        docs)
+            echo qt6-documentation-tools cmark-gfm
+            [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" = 12 ] || echo qt6-base-doc-html
+            ;;
+        # scripts/lint: clang-format 14 reads the committed .clang-format;
+        # clang-tidy brings run-clang-tidy; the analysers read the compile
+        # commands of a configured build; python3 checks that
+        # docs/benchmarks.md is for src/ as it is.
+        lint)
+            tolvane_packages demo
+            echo clang-format clang-tidy clazy shellcheck git python3
+            ;;
+        # scripts/test-reproducible: diffoscope names what differs.
+        reproducible)
+            tolvane_packages demo packaging
+            echo git diffoscope
+            ;;
         # The sanitized suite makes the Debian packages too.
         sanitize) tolvane_packages fuzz packaging ;;
         # libclang-rt-dev: the sanitizer and libFuzzer runtimes of the default
         # clang, whichever version that is.
         fuzz) echo clang libclang-rt-dev cmake ninja-build qt6-base-dev ;;
+        # The whole suite counted with gcov and read with gcovr.
+        coverage)
+            tolvane_packages test
+            echo gcovr
+            ;;
         bench)
             echo cmake ninja-build g++ qt6-base-dev libbenchmark-dev \
                 nlohmann-json3-dev libsimdjson-dev valgrind gnuplot-nox python3 git

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "envelope.h"
 
-#include <QtCore/qmap.h>
+#include <QtCore/qjsondocument.h>
+#include <QtCore/qjsonobject.h>
+#include <QtCore/qjsonvalue.h>
 #include <QtCore/qstring.h>
 
 namespace {
@@ -9,12 +11,23 @@ namespace {
 // Stored texts and peers depend on these exact names. They are built from
 // their UTF-8 text at load, in this order, so that each owns its character
 // data for as long as the library is loaded; unloading destroys them in the
-// reverse order.
-const QString singleValueBoolKey("B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool");
-const QString singleValueStringKey("FAEBAE54-DBE8-4243-99AC-31559D0567D0_SingleValue_String");
-const QString singleValueNumberKey("359F4C55-4C34-44E7-90A3-BA6F3E046B4A_SingleValue_Number");
+// reverse order. So they stay globals of class type, which the analysers
+// would move into functions; QString throws here only when allocation fails,
+// which fails the load as it should.
+// NOLINTBEGIN(cert-err58-cpp)
+const QString singleValueBoolKey( // clazy:exclude=non-pod-global-static
+        "B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool");
+const QString singleValueStringKey( // clazy:exclude=non-pod-global-static
+        "FAEBAE54-DBE8-4243-99AC-31559D0567D0_SingleValue_String");
+const QString singleValueNumberKey( // clazy:exclude=non-pod-global-static
+        "359F4C55-4C34-44E7-90A3-BA6F3E046B4A_SingleValue_Number");
+// NOLINTEND(cert-err58-cpp)
 
-const QString *keyForType(int typeId)
+} // namespace
+
+namespace TolvanePrivate {
+
+const QString *singleValueKey(int typeId)
 {
     switch (typeId) {
     case QMetaType::Bool:
@@ -35,39 +48,28 @@ const QString *keyForType(int typeId)
     }
 }
 
-} // namespace
-
-namespace TolvanePrivate {
-
-QVariant wrapSingleValue(const QVariant &value)
+QVariant valueOf(const QJsonDocument &document)
 {
-    const QString *key = keyForType(value.typeId());
-    if (!key)
-        return value;
-    QVariantMap envelope;
-    envelope.insert(*key, value);
-    return QVariant(envelope);
-}
-
-QVariant unwrapSingleValue(QVariant value)
-{
-    if (value.typeId() != QMetaType::QVariantMap)
-        return value;
-    // Read the map in place: toMap() or a non-const lookup would share or
-    // detach the parsed tree for nothing.
-    const auto &map = *static_cast<const QVariantMap *>(value.constData());
-    if (map.size() != 1)
-        return value;
-    // With a single entry, comparing its name against each key finds exactly
-    // what a lookup of each key would. Case and white space count.
-    const auto entry = map.constBegin();
-    if (entry.key() == singleValueBoolKey)
-        return QVariant(entry.value().toBool());
-    if (entry.key() == singleValueStringKey)
-        return QVariant(entry.value().toString());
-    if (entry.key() == singleValueNumberKey)
-        return QVariant(entry.value().toDouble(nullptr));
-    return value;
+    // The member is read from the document itself: converting the whole
+    // document first would build a map only to take it apart.
+    if (document.isObject()) {
+        const QJsonObject object = document.object();
+        // Qt's parser keeps the last of equal names, so one member is one name.
+        // Case and white space count.
+        if (object.size() == 1) {
+            // With a single member, comparing its name against each key finds
+            // exactly what a lookup of each key would, at the cost of one.
+            const auto member = object.constBegin();
+            const QString name = member.key();
+            if (name == singleValueStringKey)
+                return QVariant(member.value().toVariant().toString());
+            if (name == singleValueNumberKey)
+                return QVariant(member.value().toVariant().toDouble(nullptr));
+            if (name == singleValueBoolKey)
+                return QVariant(member.value().toVariant().toBool());
+        }
+    }
+    return document.toVariant();
 }
 
 } // namespace TolvanePrivate

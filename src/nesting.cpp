@@ -12,19 +12,105 @@
 #include <QtCore/qjsondocument.h>
 #include <QtCore/qjsonobject.h>
 #include <QtCore/qjsonvalue.h>
+#include <QtCore/qlibraryinfo.h>
 #include <QtCore/qmap.h>
 #include <QtCore/qstringlist.h>
+#include <QtCore/qversionnumber.h>
 
+#include <limits>
 #include <type_traits>
 
 namespace TolvanePrivate {
 namespace {
+
+// Qt 6.4's writer escapes each string into a buffer that it doubles as it
+// fills, and keeps the position in an int across the doubling: a string
+// written as more than 2^31 bytes ends the process. Qt 6.8 keeps it in a
+// qptrdiff; the releases in between count as faulty. Refusing such strings
+// costs nothing that could be read back: a text that holds one is longer than
+// any parser before 6.11 measures, so it would be refused after writing.
+bool writerMeasuresStringsInInt()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    return false;
+#else
+    // The library may run against a later Qt than the one it was built with.
+    return QLibraryInfo::version() < QVersionNumber(6, 8);
+#endif
+}
+
+// The quotation marks and a bracket or a colon and a brace make every text at
+// least this much longer than a string in it.
+constexpr qsizetype longestWrittenString = std::numeric_limits<int>::max() - 4;
+
+// Bytes Qt writes for the UTF-16 unit at `at` (a surrogate pair counts two
+// for each of its units).
+qsizetype writtenSize(const char16_t *units, qsizetype size, qsizetype at)
+{
+    const char16_t unit = units[at];
+    if (unit < 0x20) {
+        const bool named
+                = unit == '\b' || unit == '\f' || unit == '\n' || unit == '\r' || unit == '\t';
+        return named ? 2 : 6;
+    }
+    if (unit == '"' || unit == '\\')
+        return 2;
+    if (unit < 0x80)
+        return 1;
+    if (unit < 0x800)
+        return 2;
+    if (QChar::isHighSurrogate(unit)) {
+        if (at + 1 < size && QChar::isLowSurrogate(units[at + 1]))
+            return 2;
+    } else if (QChar::isLowSurrogate(unit)) {
+        if (at > 0 && QChar::isHighSurrogate(units[at - 1]))
+            return 2;
+    } else {
+        return 3;
+    }
+    return 6; // a lone surrogate, escaped
+}
+
+bool writable(QStringView text)
+{
+    // No unit takes more than six bytes; only longer strings are counted.
+    if (text.size() <= longestWrittenString / 6)
+        return true;
+    const char16_t *const units = text.utf16();
+    qsizetype bytes = 0;
+    for (qsizetype at = 0; at < text.size(); ++at)
+        bytes += writtenSize(units, text.size(), at);
+    return bytes <= longestWrittenString;
+}
+
+// Qt writes a byte array as the string that its UTF-8 decodes to.
+bool writableUtf8(const QByteArray &utf8)
+{
+    if (utf8.size() <= longestWrittenString / 6)
+        return true;
+    // Rare and huge: decoding it here costs what Qt's own conversion does.
+    return writable(QStringView(QString::fromUtf8(utf8)));
+}
+
+bool writable(const QJsonValue &value)
+{
+    return !value.isString() || writable(QStringView(value.toString()));
+}
+
+// CBOR byte strings become base64url, without padding.
+bool writable(const QCborValue &value)
+{
+    if (value.isByteArray())
+        return (value.toByteArray().size() * 4 + 2) / 3 <= longestWrittenString;
+    return !value.isString() || writable(QStringView(value.toString()));
+}
 
 // What is left along the path from the top to the value at hand.
 struct Budget
 {
     int levels; // arrays and objects the text may still open
     int detours; // steps down that open none
+    bool strings; // whether string sizes count (see writerMeasuresStringsInInt)
 };
 
 bool fits(const QJsonValue &value, Budget budget);
@@ -43,7 +129,9 @@ bool keyFits(const QCborValue &key, int detoursLeft)
     if (key.isTag())
         return keyFits(key.taggedValue(), detoursLeft);
     if (key.isArray()) {
-        for (const QCborValue element : key.toArray()) {
+        // A const array: iterating the temporary would detach it, copying every element.
+        const QCborArray array = key.toArray();
+        for (const auto &element : array) {
             if (!keyFits(element, detoursLeft))
                 return false;
         }
@@ -67,8 +155,15 @@ template<typename Container> bool fitsEach(const Container &container, Budget bu
         if constexpr (std::is_same_v<Container, QCborMap>) {
             if (!keyFits(it.key(), budget.detours) || !fits(it.value(), budget))
                 return false;
-        } else if (!fits(*it, budget)) {
-            return false;
+            if (budget.strings && !writable(it.key()))
+                return false;
+        } else {
+            if (!fits(*it, budget))
+                return false;
+            if constexpr (std::is_same_v<Container, QJsonObject>) {
+                if (budget.strings && !writable(QStringView(it.key())))
+                    return false;
+            }
         }
     }
     return true;
@@ -80,7 +175,7 @@ bool fits(const QJsonValue &value, Budget budget)
         return fitsEach(value.toArray(), budget);
     if (value.isObject())
         return fitsEach(value.toObject(), budget);
-    return true;
+    return !budget.strings || writable(value);
 }
 
 bool fits(const QCborValue &value, Budget budget)
@@ -96,7 +191,7 @@ bool fits(const QCborValue &value, Budget budget)
         --budget.detours;
         return fits(value.taggedValue(), budget);
     }
-    return true;
+    return !budget.strings || writable(value);
 }
 
 // The types that QJsonDocument::fromVariant descends into.
@@ -120,16 +215,21 @@ constexpr bool mayNest(int typeId)
     }
 }
 
-// QVariant::typeId() goes through the out-of-line QVariant::metaType(); this
-// reads the id inline, which keeps the test on every element cheap. It reads
-// the same field that Qt's own inline QMetaType::id() reads, compiled into
-// every Qt 6 program, so Qt 6's binary compatibility promise covers it (and
-// the test matrix checks it on three releases). Every type followed here is
-// built in, so its id is set at compile time and never needs registering.
+// From Qt 6.10 on, QVariant::typeId() reads the id inline. Before, it goes
+// through the out-of-line QVariant::metaType(), which costs 0.2% of
+// serializing canada.json or citm_catalog.json on Qt 6.4; there this
+// reads the same field that Qt's own inline QMetaType::id() reads, compiled
+// into every Qt 6 program, so Qt 6's binary compatibility promise covers it.
+// Every type followed here is built in, so its id is set at compile time and
+// never needs registering.
 int typeIdOf(const QVariant &value)
 {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 10, 0)
+    return value.typeId();
+#else
     const QtPrivate::QMetaTypeInterface *type = value.data_ptr().typeInterface();
     return type ? type->typeId.loadRelaxed() : QMetaType::UnknownType;
+#endif
 }
 
 template<typename T> const T &held(const QVariant &value)
@@ -141,40 +241,96 @@ template<typename T> const T &held(const QVariant &value)
 // Variants hold variants, JSON and CBOR values never do, and only the latter
 // take detours: every detour lies below the last variant on its path. The
 // variant levels therefore carry no detour budget, which keeps the most
-// common step, a list in a list, as cheap as it can be.
-bool fits(const QVariant &value, int levelsLeft);
+// common step, a list in a list, as cheap as it can be. Strings are looked at
+// only on a Qt whose writer needs it, in a walk of their own.
+template<bool Strings> bool fits(const QVariant &value, int levelsLeft);
+
+template<bool Strings> inline bool writableString(const QVariant &value, int type)
+{
+    if constexpr (Strings) {
+        if (type == QMetaType::QString)
+            return writable(QStringView(held<QString>(value)));
+        if (type == QMetaType::QByteArray)
+            return writableUtf8(held<QByteArray>(value));
+    }
+    return true;
+}
+
+// Bools, numbers and QChar: the ids below the first container's, which Qt
+// fixes for its built-in types. Nothing below holds anything.
+constexpr bool isScalar(int typeId)
+{
+    return typeId < QMetaType::QVariantMap;
+}
+static_assert(isScalar(QMetaType::Bool) && isScalar(QMetaType::Double) && isScalar(QMetaType::QChar)
+              && !isScalar(QMetaType::QVariantList) && !isScalar(QMetaType::QString)
+              && !isScalar(QMetaType::QByteArray) && !isScalar(QMetaType::QStringList));
+
+// A list of scalars only, the leaf of most trees ([x, y], a row of numbers),
+// read without a call.
+inline bool holdsScalarsOnly(const QVariantList &list)
+{
+    for (const QVariant &element : list) {
+        if (!isScalar(typeIdOf(element)))
+            return false;
+    }
+    return true;
+}
 
 // Variant lists, maps and hashes.
-template<typename Container> bool fitsEachVariant(const Container &container, int levelsLeft)
+template<bool Strings, typename Container>
+bool fitsEachVariant(const Container &container, int levelsLeft)
 {
     if (levelsLeft == 0)
         return false;
     --levelsLeft;
-    for (const QVariant &element : container) {
-        // Most elements are scalars, and most containers are lists: test for
-        // both here, so that only other containers cost a dispatch.
-        const int type = typeIdOf(element);
-        if (type == QMetaType::QVariantList) {
-            if (!fitsEachVariant(held<QVariantList>(element), levelsLeft))
+    for (auto it = container.begin(), end = container.end(); it != end; ++it) {
+        const QVariant &element = *it;
+        if constexpr (Strings && !std::is_same_v<Container, QVariantList>) {
+            if (!writable(QStringView(it.key())))
                 return false;
-        } else if (mayNest(type) && !fits(element, levelsLeft)) {
+        }
+        // Most elements are scalars, and most containers are lists: test for
+        // both first, so that only other containers cost a dispatch. A list
+        // of scalars needs a level and nothing else; any other list is walked
+        // again from its start, which at most doubles the work on it.
+        const int type = typeIdOf(element);
+        if (isScalar(type))
+            continue;
+        if (type == QMetaType::QVariantList) {
+            const auto &list = held<QVariantList>(element);
+            if (levelsLeft > 0 && holdsScalarsOnly(list))
+                continue;
+            if (!fitsEachVariant<Strings>(list, levelsLeft))
+                return false;
+        } else if (mayNest(type)) {
+            if (!fits<Strings>(element, levelsLeft))
+                return false;
+        } else if (!writableString<Strings>(element, type)) {
             return false;
         }
     }
     return true;
 }
 
-bool fits(const QVariant &value, int levelsLeft)
+template<bool Strings> bool fits(const QVariant &value, int levelsLeft)
 {
-    const Budget budget {levelsLeft, maximumDetours};
-    switch (typeIdOf(value)) {
+    const Budget budget {levelsLeft, maximumDetours, Strings};
+    const int type = typeIdOf(value);
+    switch (type) {
     case QMetaType::QVariantList:
-        return fitsEachVariant(held<QVariantList>(value), levelsLeft);
+        return fitsEachVariant<Strings>(held<QVariantList>(value), levelsLeft);
     case QMetaType::QVariantMap:
-        return fitsEachVariant(held<QVariantMap>(value), levelsLeft);
+        return fitsEachVariant<Strings>(held<QVariantMap>(value), levelsLeft);
     case QMetaType::QVariantHash:
-        return fitsEachVariant(held<QVariantHash>(value), levelsLeft);
+        return fitsEachVariant<Strings>(held<QVariantHash>(value), levelsLeft);
     case QMetaType::QStringList:
+        if constexpr (Strings) {
+            for (const QString &element : held<QStringList>(value)) {
+                if (!writable(QStringView(element)))
+                    return false;
+            }
+        }
         return levelsLeft > 0;
     case QMetaType::QJsonValue:
         return fits(held<QJsonValue>(value), budget);
@@ -196,15 +352,26 @@ bool fits(const QVariant &value, int levelsLeft)
     case QMetaType::QCborMap:
         return fitsEach(held<QCborMap>(value), budget);
     default:
-        return true;
+        return writableString<Strings>(value, type);
     }
 }
 
 } // namespace
 
-bool fitsNesting(const QVariant &value)
+bool singleStringFitsWriter(const QVariant &value)
 {
-    return fits(value, maximumNesting);
+    const qsizetype units = typeIdOf(value) == QMetaType::QString ? held<QString>(value).size()
+                                                                  : held<QByteArray>(value).size();
+    if (units <= longestWrittenString / 6)
+        return true;
+    return !writerMeasuresStringsInInt() || writableString<true>(value, typeIdOf(value));
+}
+
+bool fitsWriter(const QVariant &value)
+{
+    if (writerMeasuresStringsInInt())
+        return fits<true>(value, maximumNesting);
+    return fits<false>(value, maximumNesting);
 }
 
 } // namespace TolvanePrivate

@@ -4,71 +4,57 @@
 #include "envelope.h"
 #include "feffescape.h"
 #include "nesting.h"
+#include "parserlength.h"
 
 #include <QtCore/qbytearray.h>
 #include <QtCore/qjsondocument.h>
-#include <QtCore/qlibraryinfo.h>
+#include <QtCore/qjsonobject.h>
+#include <QtCore/qmap.h>
 #include <QtCore/qnumeric.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
-#include <QtCore/qversionnumber.h>
 
-#include <limits>
 #include <utility>
 
 using namespace TolvanePrivate;
 
 namespace {
 
-// Qt's parser up to 6.8 at least measures the UTF-8 text in an int. A text
-// past 2^31 - 1 bytes is refused, and one past 4 GiB is read as its first
-// length mod 2^32 bytes: {"a":1} followed by 2^32 bytes of anything reads as
-// {"a":1}. Qt 6.11 measures it in qsizetype. The releases in between count
-// as limited: refusing a text they could read is the safe mistake.
-bool parserReadsWhole(qsizetype bytes)
+// Whether the envelope of a lone value reads back as that value. Qt writes
+// NaN and infinities as null: inside a container that is Qt's documented
+// behaviour, but a lone one would come back as 0.0 and be reported as success.
+// The envelope carries a number as a double, so a lone integer that no double
+// holds exactly (some beyond 2^53) would be written exactly and read back
+// rounded; inside a container Qt keeps integers as they are.
+bool readsBack(const QVariant &value, int type)
 {
-    if (bytes <= std::numeric_limits<int>::max())
-        return true;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 11, 0)
-    return true;
-#else
-    // The library may run against a later Qt than the one it was built with;
-    // only texts past 2 GiB ask which one.
-    return QLibraryInfo::version() >= QVersionNumber(6, 11);
-#endif
-}
-
-// Qt writes NaN and infinities as null. Inside a container that is Qt's
-// documented behaviour; a lone one would come back as 0.0 and be reported as
-// success, so it does not travel.
-bool isNonFiniteDouble(const QVariant &value)
-{
-    return value.typeId() == QMetaType::Double && !qIsFinite(value.toDouble());
-}
-
-} // namespace
-
-bool Tolvane::serialize(const QVariant &value, QString &json)
-{
-    if (value.isNull())
-        return false;
-    if (!value.isValid())
-        return false;
-    if (isNonFiniteDouble(value) || !fitsNesting(value))
-        return false;
-
-    QByteArray utf8;
-    {
-        // The document and the wrapped value go before the text is decoded,
-        // so that at most two of the three forms are alive at once.
-        const QJsonDocument document = QJsonDocument::fromVariant(wrapSingleValue(value));
-        if (document.isNull())
-            return false;
-        if (document.isEmpty())
-            return false;
-        utf8 = document.toJson(QJsonDocument::Compact);
+    // 2^63 and 2^64 bound the ranges: converting a double outside them back
+    // to an integer would be undefined.
+    switch (type) {
+    case QMetaType::Double:
+        return qIsFinite(*static_cast<const double *>(value.constData()));
+    case QMetaType::LongLong: {
+        const qlonglong integer = *static_cast<const qlonglong *>(value.constData());
+        const double converted = double(integer);
+        return converted < 0x1p63 && qlonglong(converted) == integer;
     }
-    utf8 = escapeFeffAfterQuotes(std::move(utf8));
+    case QMetaType::ULongLong: {
+        const qulonglong integer = *static_cast<const qulonglong *>(value.constData());
+        const double converted = double(integer);
+        return converted < 0x1p64 && qulonglong(converted) == integer;
+    }
+    default:
+        return true;
+    }
+}
+
+// Written is only what the parser can read back, with each U+FEFF after a
+// quotation mark escaped.
+bool decode(QByteArray &utf8, QString &json)
+{
+    // Most texts hold none, and then pay for the search alone.
+    if (findFeffAfterQuote(utf8, 0) >= 0)
+        utf8 = escapeFeffAfterQuotes(std::move(utf8));
     // Qt's writer has no such limit; a text the parser would refuse or misread
     // could not be read back.
     if (!parserReadsWhole(utf8.size()))
@@ -76,6 +62,60 @@ bool Tolvane::serialize(const QVariant &value, QString &json)
     QString text = QString::fromUtf8(utf8);
     json = std::move(text);
     return true;
+}
+
+// A lone value makes a one-member document, so Qt always makes one of it and
+// no level can be too deep; a number or a bool also writes neither a U+FEFF
+// nor a long text. Of the checks, only those that can fail run.
+bool serializeSingleValue(const QString &key, const QVariant &value, int type, QString &json)
+{
+    if (!readsBack(value, type))
+        return false;
+    const bool string = type == QMetaType::QString || type == QMetaType::QByteArray;
+    if (string && !singleStringFitsWriter(value))
+        return false;
+    // The envelope shares the value, and lives until the text is written:
+    // released before, its memory is where Qt's output buffer lands, which
+    // then cannot grow in place.
+    QVariantMap envelope;
+    envelope.insert(key, value);
+    const auto write = [&envelope] {
+        return QJsonDocument(QJsonObject::fromVariantMap(envelope)).toJson(QJsonDocument::Compact);
+    };
+    if (!string) {
+        json = QString::fromUtf8(write());
+        return true;
+    }
+    // The document goes before a string's text is decoded, so that at most
+    // two of its three forms are alive at once.
+    QByteArray utf8 = write();
+    return decode(utf8, json);
+}
+
+} // namespace
+
+bool Tolvane::serialize(const QVariant &value, QString &json)
+{
+    // An invalid variant is null too in Qt 6; both are asked, in this order.
+    if (value.isNull() || !value.isValid())
+        return false;
+    const int type = value.typeId();
+    if (const QString *key = singleValueKey(type))
+        return serializeSingleValue(*key, value, type, json);
+    if (!fitsWriter(value))
+        return false;
+
+    QByteArray utf8;
+    {
+        // The document goes before the text is decoded, so that at most two
+        // of the three forms are alive at once.
+        const QJsonDocument document = QJsonDocument::fromVariant(value);
+        // In Qt 6 a document is empty exactly when it is null.
+        if (document.isNull() || document.isEmpty())
+            return false;
+        utf8 = document.toJson(QJsonDocument::Compact);
+    }
+    return decode(utf8, json);
 }
 
 bool Tolvane::parse(const QString &json, QVariant &value)
@@ -100,13 +140,9 @@ bool Tolvane::parse(const QString &json, QVariant &value)
                 return false;
             document = QJsonDocument::fromJson(utf8, nullptr);
         } // toUtf8 keeps up to three bytes per character; release them before toVariant.
-        if (document.isNull())
+        if (document.isNull() || document.isEmpty())
             return false;
-        if (document.isEmpty())
-            return false;
-        // The converted tree goes straight into unwrapping and on to the
-        // result, moved at every step.
-        result = unwrapSingleValue(document.toVariant());
+        result = valueOf(document);
     }
     value = std::move(result);
     return true;

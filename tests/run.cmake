@@ -7,3 +7,12 @@ function(run)
     endif()
     set(output "${out}" PARENT_SCOPE)
 endfunction()
+
+# report_failures(TITLE): stops the script when the caller's `failures` list
+# holds anything, with each entry on a line of its own under TITLE.
+function(report_failures title)
+    if(failures)
+        list(JOIN failures "\n  " text)
+        message(FATAL_ERROR "${title}:\n  ${text}")
+    endif()
+endfunction()

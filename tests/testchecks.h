@@ -10,6 +10,7 @@
 
 #include <tolvane.h>
 
+#include <QtCore/qdebug.h>
 #include <QtTest/qtest.h>
 
 namespace TestValues {
@@ -29,13 +30,17 @@ inline void verifySerializeRefused(const QVariant &value)
     QVERIFY(isUntouched(json));
 }
 
-// The top-level type is compared apart: QVariant's operator== takes 1.0 for 1.
+// Compared with sameValue: QVariant's operator== takes 1.0 for 1, at the top
+// level and inside containers alike.
 inline void verifyParsed(const QString &json, const QVariant &expected)
 {
     QVariant value = untouchedValue;
     QVERIFY(Tolvane::parse(json, value));
-    QCOMPARE(value.typeId(), expected.typeId());
-    QCOMPARE(value, expected);
+    if (!sameValue(value, expected)) {
+        QString both;
+        QDebug(&both) << "read" << value << "instead of" << expected;
+        QFAIL(qPrintable(both));
+    }
 }
 
 inline void verifyParseRefused(const QString &json)

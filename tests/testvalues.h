@@ -5,11 +5,16 @@
 #ifndef TOLVANE_TESTVALUES_H
 #define TOLVANE_TESTVALUES_H
 
+#include <QtCore/qcborarray.h>
+#include <QtCore/qcbormap.h>
+#include <QtCore/qjsonarray.h>
+#include <QtCore/qjsonobject.h>
 #include <QtCore/qnumeric.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
 
 #include <cmath>
+#include <type_traits>
 
 namespace TestValues {
 
@@ -38,6 +43,34 @@ inline QVariant nested(int levels, Nesting kind, const QVariant &leaf = QVariant
         else
             value = QVariantMap {{QStringLiteral("k"), value}};
     }
+    return value;
+}
+
+// `levels` containers of type T (QVariantList, QVariantMap, QJsonArray,
+// QJsonObject, QCborArray or QCborMap), each the only element of the next,
+// around `leaf`; maps hold it under "k". append() and insert() rather than a
+// braced list: compilers differ on whether `Array {array}` nests or copies.
+template<typename T, typename Leaf = int> T nestedContainers(int levels, const Leaf &leaf = 1)
+{
+    const auto wrap = [](const auto &inner) {
+        T outer;
+        if constexpr (std::is_same_v<T, QVariantList>)
+            outer.append(QVariant::fromValue(inner));
+        else if constexpr (std::is_same_v<T, QVariantMap>)
+            outer.insert(QStringLiteral("k"), QVariant::fromValue(inner));
+        else if constexpr (std::is_same_v<T, QJsonArray>)
+            outer.append(QJsonValue(inner));
+        else if constexpr (std::is_same_v<T, QJsonObject>)
+            outer.insert(QStringLiteral("k"), QJsonValue(inner));
+        else if constexpr (std::is_same_v<T, QCborArray>)
+            outer.append(QCborValue(inner));
+        else
+            outer.insert(QStringLiteral("k"), QCborValue(inner));
+        return outer;
+    };
+    T value = wrap(leaf);
+    for (int level = 1; level < levels; ++level)
+        value = wrap(value);
     return value;
 }
 

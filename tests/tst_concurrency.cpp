@@ -33,6 +33,9 @@ void tst_Concurrency::threadsConvertIndependently()
 {
     const QVariantMap settings {{"name", QStringLiteral("main")},
                                 {"list", QVariantList {1.0, true, QStringLiteral("s")}}};
+    // The 1.0 is written as 1, which reads as an integer.
+    QVariantMap settingsRead = settings;
+    settingsRead.insert("list", QVariantList {1LL, true, QStringLiteral("s")});
     // Each thread converts its own values, so that a result that leaked from
     // one call into another would show up as a mismatch.
     const auto casesFor = [&](int thread) {
@@ -47,7 +50,7 @@ void tst_Concurrency::threadsConvertIndependently()
                 {QVariant(QVariantMap {{word, settings}}),
                  QStringLiteral("{\"") + word
                          + QStringLiteral("\":{\"list\":[1,true,\"s\"],\"name\":\"main\"}}"),
-                 QVariant(QVariantMap {{word, settings}})},
+                 QVariant(QVariantMap {{word, settingsRead}})},
         };
     };
 
@@ -64,7 +67,7 @@ void tst_Concurrency::threadsConvertIndependently()
                     QString text;
                     QVariant back;
                     if (!Tolvane::serialize(c.value, text) || text != c.text
-                        || !Tolvane::parse(text, back) || back != c.back)
+                        || !Tolvane::parse(text, back) || !sameValue(back, c.back))
                         mismatches.fetch_add(1, std::memory_order_relaxed);
                     conversions.fetch_add(2, std::memory_order_relaxed);
                 }

@@ -113,9 +113,14 @@ void tst_Envelope::roundTrip_data()
     same("list of mixed values",
          QVariantList {1.5, QStringLiteral("x"), false, QVariantList {},
                        QVariantMap {{"k", QStringLiteral("v")}}});
+    // Qt keeps integers in containers as they are, beyond 2^53 too.
+    same("integers no double holds",
+         QVariantList {(qlonglong(1) << 53) + 1, std::numeric_limits<qlonglong>::max(),
+                       QVariantMap {{"k", -(qlonglong(1) << 53) - 1}}});
     // A one-entry map under an ordinary name is returned as it is.
-    same("one-entry map", QVariantMap {{"only", 2.0}});
-    same("reserved key among other members", QVariantMap {{numberKey, 1.0}, {"other", 2.0}});
+    // Fractions, since an integral double would come back as a qlonglong.
+    same("one-entry map", QVariantMap {{"only", 2.5}});
+    same("reserved key among other members", QVariantMap {{numberKey, 1.5}, {"other", 2.5}});
 }
 
 void tst_Envelope::roundTrip()

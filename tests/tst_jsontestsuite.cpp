@@ -65,7 +65,9 @@ private slots:
 void tst_JsonTestSuite::initTestCase()
 {
     if (!QDir(suiteDir()).exists())
-        QSKIP("JSONTestSuite not found; set TOLVANE_SHARED_DIR to the folder holding testdata/");
+        QSKIP(qPrintable(QStringLiteral("JSONTestSuite not found in %1; configure with "
+                                        "-DTOLVANE_SHARED_DIR=<folder holding testdata/>")
+                                 .arg(suiteDir())));
 }
 
 void tst_JsonTestSuite::parsing_data()
@@ -122,7 +124,8 @@ void tst_JsonTestSuite::parsing()
         QVERIFY(Tolvane::serialize(value, again));
         QVariant back;
         QVERIFY(Tolvane::parse(again, back));
-        QCOMPARE(back, value);
+        // An integral double is written without a fraction and read as qlonglong.
+        QVERIFY2(sameValue(back, value, Numbers::ByValue), qPrintable(again));
     }
 }
 

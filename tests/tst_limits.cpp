@@ -26,45 +26,6 @@ using namespace TestValues;
 
 namespace {
 
-QJsonArray jsonArrays(int levels)
-{
-    QJsonArray value {1};
-    // Not QJsonArray { value }: a braced copy of one array may be taken as a copy.
-    for (int level = 1; level < levels; ++level) {
-        QJsonArray outer;
-        outer.append(value);
-        value = outer;
-    }
-    return value;
-}
-
-QJsonObject jsonObjects(int levels)
-{
-    QJsonObject value {{"k", 1}};
-    for (int level = 1; level < levels; ++level)
-        value = QJsonObject {{"k", value}};
-    return value;
-}
-
-QCborArray cborArrays(int levels)
-{
-    QCborArray value {1};
-    for (int level = 1; level < levels; ++level) {
-        QCborArray outer;
-        outer.append(value);
-        value = outer;
-    }
-    return value;
-}
-
-QCborMap cborMaps(int levels)
-{
-    QCborMap value {{QStringLiteral("k"), 1}};
-    for (int level = 1; level < levels; ++level)
-        value = QCborMap {{QStringLiteral("k"), value}};
-    return value;
-}
-
 QCborValue cborTags(int count, QCborValue value = QCborValue(1))
 {
     for (int level = 0; level < count; ++level)
@@ -127,29 +88,36 @@ void tst_Limits::nesting_data()
                               << fits;
         row("string list innermost")
                 << nested(levels - 1, Nesting::Lists, QStringList {"s"}) << fits;
-        row("QJsonArray inside") << nested(1, Nesting::Lists,
-                                           QVariant::fromValue(jsonArrays(levels - 1)))
+        row("QJsonArray inside") << nested(
+                1, Nesting::Lists, QVariant::fromValue(nestedContainers<QJsonArray>(levels - 1)))
                                  << fits;
-        row("QJsonObject inside") << nested(1, Nesting::Maps,
-                                            QVariant::fromValue(jsonObjects(levels - 1)))
+        row("QJsonObject inside") << nested(
+                1, Nesting::Maps, QVariant::fromValue(nestedContainers<QJsonObject>(levels - 1)))
                                   << fits;
-        row("QJsonValue inside") << nested(1, Nesting::Lists,
-                                           QVariant::fromValue(QJsonValue(jsonArrays(levels - 1))))
+        row("QJsonValue inside") << nested(
+                1, Nesting::Lists,
+                QVariant::fromValue(QJsonValue(nestedContainers<QJsonArray>(levels - 1))))
                                  << fits;
         // Qt writes a null document as {}: one level, like any object.
         row("null QJsonDocument innermost")
                 << nested(levels - 1, Nesting::Lists, QVariant::fromValue(QJsonDocument())) << fits;
         row("QJsonDocument inside") << nested(
-                1, Nesting::Lists, QVariant::fromValue(QJsonDocument(jsonObjects(levels - 1))))
+                1, Nesting::Lists,
+                QVariant::fromValue(QJsonDocument(nestedContainers<QJsonObject>(levels - 1))))
                                     << fits;
-        row("QCborArray inside") << nested(1, Nesting::Lists,
-                                           QVariant::fromValue(cborArrays(levels - 1)))
+        row("QJsonDocument of an array inside") << nested(
+                1, Nesting::Lists,
+                QVariant::fromValue(QJsonDocument(nestedContainers<QJsonArray>(levels - 1))))
+                                                << fits;
+        row("QCborArray inside") << nested(
+                1, Nesting::Lists, QVariant::fromValue(nestedContainers<QCborArray>(levels - 1)))
                                  << fits;
-        row("QCborMap inside") << nested(1, Nesting::Lists,
-                                         QVariant::fromValue(cborMaps(levels - 1)))
+        row("QCborMap inside") << nested(
+                1, Nesting::Lists, QVariant::fromValue(nestedContainers<QCborMap>(levels - 1)))
                                << fits;
-        row("QCborValue inside") << nested(1, Nesting::Lists,
-                                           QVariant::fromValue(QCborValue(cborArrays(levels - 1))))
+        row("QCborValue inside") << nested(
+                1, Nesting::Lists,
+                QVariant::fromValue(QCborValue(nestedContainers<QCborArray>(levels - 1))))
                                  << fits;
         // Qt writes a tag's content in its place, so the tag adds no level.
         row("QCborValue(QDateTime) innermost") << nested(
@@ -165,9 +133,10 @@ void tst_Limits::nesting_data()
                           QVariant::fromValue(QCborValue(QCborTag(1000), QCborArray {1})))
                 << fits;
         // Qt writes a container used as a CBOR key as one string.
-        row("QCborMap with a deep key innermost") << nested(
-                levels - 1, Nesting::Lists, QVariant::fromValue(QCborMap {{cborArrays(100), 1}}))
-                                                  << fits;
+        row("QCborMap with a deep key innermost")
+                << nested(levels - 1, Nesting::Lists,
+                          QVariant::fromValue(QCborMap {{nestedContainers<QCborArray>(100), 1}}))
+                << fits;
     }
 
     // Qt recurses through tags and through containers used as CBOR keys
@@ -178,17 +147,24 @@ void tst_Limits::nesting_data()
     QTest::newRow("1024 CBOR tags") << inList(cborTags(1024)) << true;
     QTest::newRow("1025 CBOR tags") << inList(cborTags(1025)) << false;
     QTest::newRow("1024 levels inside 1024 CBOR tags")
-            << inList(cborTags(1024, cborArrays(1023))) << true;
+            << inList(cborTags(1024, nestedContainers<QCborArray>(1023))) << true;
     QTest::newRow("1024 CBOR tags, 1025 levels")
-            << inList(cborTags(1024, cborArrays(1024))) << false;
-    QTest::newRow("CBOR key 1024 arrays deep") << inList(QCborMap {{cborArrays(1024), 1}}) << true;
-    QTest::newRow("CBOR key 1025 arrays deep") << inList(QCborMap {{cborArrays(1025), 1}}) << false;
-    QTest::newRow("CBOR key 1025 maps deep") << inList(QCborMap {{cborMaps(1025), 1}}) << false;
+            << inList(cborTags(1024, nestedContainers<QCborArray>(1024))) << false;
+    QTest::newRow("CBOR key 1024 arrays deep")
+            << inList(QCborMap {{nestedContainers<QCborArray>(1024), 1}}) << true;
+    QTest::newRow("CBOR key 1025 arrays deep")
+            << inList(QCborMap {{nestedContainers<QCborArray>(1025), 1}}) << false;
+    QTest::newRow("CBOR key 1024 maps deep")
+            << inList(QCborMap {{nestedContainers<QCborMap>(1024), 1}}) << true;
+    QTest::newRow("CBOR key 1025 maps deep")
+            << inList(QCborMap {{nestedContainers<QCborMap>(1025), 1}}) << false;
     QTest::newRow("CBOR key inside a key, 1025 deep in all")
-            << inList(QCborMap {{QCborMap {{cborArrays(1024), 1}}, 1}}) << false;
+            << inList(QCborMap {{QCborMap {{nestedContainers<QCborArray>(1024), 1}}, 1}}) << false;
     QTest::newRow("CBOR key of 1025 tags") << inList(QCborMap {{cborTags(1025), 1}}) << false;
     QTest::newRow("CBOR map value behind a deep key")
-            << inList(QCborMap {{cborArrays(1000), cborTags(100, cborArrays(1022))}}) << true;
+            << inList(QCborMap {{nestedContainers<QCborArray>(1000),
+                                 cborTags(100, nestedContainers<QCborArray>(1022))}})
+            << true;
 }
 
 void tst_Limits::nesting()
@@ -268,10 +244,10 @@ void tst_Limits::farBeyondTheLimit()
             value = nested(levels, Nesting::Maps);
             break;
         case 2:
-            value = QVariantList {QVariant::fromValue(jsonArrays(levels))};
+            value = QVariantList {QVariant::fromValue(nestedContainers<QJsonArray>(levels))};
             break;
         case 3:
-            value = QVariantList {QVariant::fromValue(cborArrays(levels))};
+            value = QVariantList {QVariant::fromValue(nestedContainers<QCborArray>(levels))};
             break;
         }
         refused = !Tolvane::serialize(value, json);
@@ -329,6 +305,15 @@ void tst_Limits::byteOrderMarkWritten_data()
             << QStringLiteral("[\"\\\"\\ufeff\"]");
     QTest::newRow("lone string") << QVariant(QString(bom))
                                  << envelope(stringKey, QStringLiteral("\"\\ufeff\""));
+    // Characters whose UTF-8 shares its first two bytes, or the first and the
+    // last, with U+FEFF are no byte-order mark.
+    QTest::newRow("U+FEFB first in a string") << QVariant(QVariantList {QStringLiteral("\uFEFBx")})
+                                              << QStringLiteral("[\"\uFEFBx\"]");
+    QTest::newRow("U+FEFB first in a member name")
+            << QVariant(QVariantMap {{QStringLiteral("\uFEFBk"), 1}})
+            << QStringLiteral("{\"\uFEFBk\":1}");
+    QTest::newRow("U+FBBF first in a string") << QVariant(QVariantList {QStringLiteral("\uFBBFx")})
+                                              << QStringLiteral("[\"\uFBBFx\"]");
 }
 
 void tst_Limits::byteOrderMarkWritten()
@@ -360,7 +345,7 @@ void tst_Limits::byteOrderMarkRoundTrip_data()
     QTest::newRow("lone byte array, U+FEFF second")
             << QVariant(QByteArray("x\xEF\xBB\xBF")) << QVariant(QString(QLatin1Char('x')) + bom);
     QTest::newRow("member name, U+FEFF first")
-            << QVariant(QVariantMap {{first, 1.0}}) << QVariant(QVariantMap {{first, 1.0}});
+            << QVariant(QVariantMap {{first, 1.0}}) << QVariant(QVariantMap {{first, 1LL}});
     QTest::newRow("member value and list element")
             << QVariant(QVariantMap {{"k", QVariantList {first, first}}})
             << QVariant(QVariantMap {{"k", QVariantList {first, first}}});
@@ -387,6 +372,15 @@ void tst_Limits::byteOrderMarkRead_data()
             << QVariant(QVariantMap {{QString(bom) + QLatin1Char('k'), 1LL}});
     QTest::newRow("raw U+FEFF first in an envelope")
             << envelope(stringKey, QStringLiteral("\"\uFEFFv\"")) << true << QVariant(first);
+    QTest::newRow("raw U+FEFB first in a string value")
+            << QStringLiteral("[\"\uFEFBv\"]") << true
+            << QVariant(QVariantList {QStringLiteral("\uFEFBv")});
+    QTest::newRow("raw U+FEFB first in a member name")
+            << QStringLiteral("{\"\uFEFBk\":1}") << true
+            << QVariant(QVariantMap {{QStringLiteral("\uFEFBk"), 1LL}});
+    QTest::newRow("raw U+FBBF first in a string value")
+            << QStringLiteral("[\"\uFBBFv\"]") << true
+            << QVariant(QVariantList {QStringLiteral("\uFBBFv")});
     QTest::newRow("escape \\ufeff")
             << QStringLiteral("[\"\\ufeffv\"]") << true << QVariant(QVariantList {first});
     // A byte-order mark that opens the text keeps Qt's treatment: it is skipped.

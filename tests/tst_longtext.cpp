@@ -2,60 +2,32 @@
 // Texts just past the length that Qt's parser can measure. Each needs gigabytes
 // of memory, so this test has an executable of its own and skips where the
 // memory is not available.
+#include "memory.h"
 #include "testvalues.h"
 
 #include <tolvane.h>
 
+#include <QtCore/qcborvalue.h>
 #include <QtCore/qfile.h>
+#include <QtCore/qjsonarray.h>
 #include <QtCore/qlibraryinfo.h>
 #include <QtCore/qversionnumber.h>
 #include <QtTest/qtest.h>
 
 #include <limits>
 
+using namespace TestMemory;
 using namespace TestValues;
 
 namespace {
 
 constexpr qint64 intLimit = std::numeric_limits<int>::max();
-constexpr qint64 gib = qint64(1) << 30;
 
 // Qt 6.11 measures texts in qsizetype; earlier releases in int.
 bool parserMeasuresInInt()
 {
     return QLibraryInfo::version() < QVersionNumber(6, 11);
 }
-
-qint64 availableMemory()
-{
-    QFile meminfo(QStringLiteral("/proc/meminfo"));
-    if (!meminfo.open(QIODevice::ReadOnly))
-        return -1;
-    // The file reports size 0: read it whole rather than test for its end.
-    for (const QByteArray &line : meminfo.readAll().split('\n')) {
-        if (line.startsWith("MemAvailable:"))
-            return line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
-// Why the test cannot run here, or nothing when it can.
-QString lackOfMemory(qint64 needed)
-{
-    const qint64 available = availableMemory();
-    if (available < 0)
-        return QStringLiteral("needs /proc/meminfo to tell whether %1 GiB of memory are free")
-                .arg(needed / gib);
-    if (available < needed)
-        return QStringLiteral("needs %1 GiB of available memory, %2 GiB are")
-                .arg(needed / gib)
-                .arg(double(available) / gib, 0, 'f', 1);
-    return QString();
-}
-
-#define REQUIRE_MEMORY(needed)                                                                     \
-    if (const QString why = lackOfMemory(needed); !why.isEmpty())                                  \
-    QSKIP(qPrintable(why))
 
 // U+4E00 takes three bytes in UTF-8: long texts at a third of the memory.
 constexpr QChar wide(0x4E00);
@@ -86,6 +58,24 @@ QVariantList listWrittenAs(qint64 bytes)
     return list;
 }
 
+// Qt 6.4's writer ends the process on a string written as more than 2^31
+// bytes; 6.8 writes it.
+bool writerMeasuresStringsInInt()
+{
+    return QLibraryInfo::version() < QVersionNumber(6, 8);
+}
+
+// The longest written form that serialize lets through on such a Qt: a text
+// holding the string is at least four bytes longer.
+constexpr qint64 longestWrittenString = intLimit - 4;
+
+// Written as `bytes` bytes: control characters take six (\u0001), letters one.
+QString writtenAs(qint64 bytes, qint64 units)
+{
+    const qint64 letters = (6 * units - bytes) / 5;
+    return QString(units - letters, QChar(1)) + QString(letters, QLatin1Char('a'));
+}
+
 } // namespace
 
 class tst_LongText : public QObject
@@ -95,7 +85,12 @@ class tst_LongText : public QObject
 private slots:
     void parseJustPastTheLimit();
     void parseWrappedLength();
+    void parseMoreCharactersThanAnInt();
     void serializeJustPastTheLimit();
+    void serializeStringTooLongForWriter_data();
+    void serializeStringTooLongForWriter();
+    void serializeStringCountedExactly_data();
+    void serializeStringCountedExactly();
 };
 
 void tst_LongText::parseJustPastTheLimit()
@@ -127,6 +122,23 @@ void tst_LongText::parseWrappedLength()
     QCOMPARE(value, untouchedValue);
 }
 
+// More UTF-16 units than an int counts, so more bytes too: refused before
+// the 4 GiB of characters are converted.
+void tst_LongText::parseMoreCharactersThanAnInt()
+{
+    REQUIRE_MEMORY(8 * gib);
+    QString text = QStringLiteral("[") + QString(intLimit + 1 - 3, QLatin1Char(' '));
+    text += QStringLiteral("1]");
+    QCOMPARE(text.size(), intLimit + 1);
+
+    QVariant value = untouchedValue;
+    QCOMPARE(Tolvane::parse(text, value), !parserMeasuresInInt());
+    if (parserMeasuresInInt())
+        QVERIFY(isUntouched(value));
+    else
+        QCOMPARE(value.toList(), QVariantList {1});
+}
+
 void tst_LongText::serializeJustPastTheLimit()
 {
     REQUIRE_MEMORY(8 * gib);
@@ -145,6 +157,66 @@ void tst_LongText::serializeJustPastTheLimit()
     QCOMPARE(Tolvane::serialize(list, json), !parserMeasuresInInt());
     if (parserMeasuresInInt())
         QCOMPARE(json, untouchedText);
+}
+
+void tst_LongText::serializeStringTooLongForWriter_data()
+{
+    QTest::addColumn<QVariant>("value");
+    if (!writerMeasuresStringsInInt())
+        return;
+    // 2^29 + 2 units written as 6 bytes each: Qt's buffer doubles to
+    // 2^31 + 8 bytes while the string is written, past what an int can reach.
+    const QString crashing(qsizetype(1) << 29 | 2, QChar(1));
+    QTest::newRow("string in a list") << QVariant(QVariantList {crashing});
+    QTest::newRow("lone string") << QVariant(crashing);
+    QTest::newRow("member name") << QVariant(QVariantMap {{crashing, 1}});
+    QTest::newRow("hash member name") << QVariant(QVariantHash {{crashing, 1}});
+    QTest::newRow("string list") << QVariant(QStringList {crashing});
+    QTest::newRow("QJsonValue string") << QVariant::fromValue(QJsonArray {crashing});
+    QTest::newRow("QCborValue string")
+            << QVariant(QVariantList {QVariant::fromValue(QCborValue(crashing))});
+    QTest::newRow("byte array") << QVariant(QVariantList {QByteArray(crashing.size(), '\x01')});
+    // Base64url grows it by a third.
+    QTest::newRow("QCborValue byte array") << QVariant(QVariantList {
+            QVariant::fromValue(QCborValue(QByteArray(longestWrittenString / 4 * 3 + 3, 'x')))});
+    // One byte past the longest, so that a count one short would let it through.
+    QTest::newRow("one byte too long")
+            << QVariant(QVariantList {writtenAs(longestWrittenString + 1, intLimit / 6 + 8)});
+}
+
+// On a Qt whose writer fails on such strings they are refused before it runs.
+void tst_LongText::serializeStringTooLongForWriter()
+{
+    if (!writerMeasuresStringsInInt())
+        QSKIP("this Qt's writer measures strings in qsizetype");
+    REQUIRE_MEMORY(4 * gib);
+    QFETCH(QVariant, value);
+    QString json = untouchedText;
+    QVERIFY(!Tolvane::serialize(value, json));
+    QCOMPARE(json, untouchedText);
+}
+
+// A string longer than a sixth of the limit is counted, not guessed at: these
+// could take six bytes a unit, but are written in far fewer.
+void tst_LongText::serializeStringCountedExactly_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::newRow("letters") << QStringLiteral("a");
+    // Each kind of unit that the count tells apart.
+    QTest::newRow("every kind of unit") << QStringLiteral("aaaaaaaaa\u00e9\u4e00\U0001F600\"\n")
+                    + QChar(0xD800) + QLatin1Char('a') + QChar(0xDC00) + QChar(1);
+}
+
+void tst_LongText::serializeStringCountedExactly()
+{
+    REQUIRE_MEMORY(6 * gib);
+    QFETCH(QString, piece);
+    QString one;
+    QVERIFY(Tolvane::serialize(QVariantList {piece}, one));
+    const qsizetype pieces = longestWrittenString / 6 / piece.size() + 1;
+    QString json;
+    QVERIFY(Tolvane::serialize(QVariantList {piece.repeated(pieces)}, json));
+    QCOMPARE(json.size(), (one.size() - 4) * pieces + 4);
 }
 
 QTEST_GUILESS_MAIN(tst_LongText)

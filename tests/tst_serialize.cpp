@@ -43,8 +43,17 @@ void tst_Serialize::exactText_data()
     // hold the other boundary values of the eight wrapped types.
     QTest::newRow("qlonglong min") << QVariant::fromValue(std::numeric_limits<qlonglong>::min())
                                    << envelope(numberKey, "-9223372036854775808");
-    QTest::newRow("qlonglong max") << QVariant::fromValue(std::numeric_limits<qlonglong>::max())
-                                   << envelope(numberKey, "9223372036854775807");
+    // Integers that a double holds exactly, up to the largest ones.
+    QTest::newRow("qlonglong 2^53")
+            << QVariant::fromValue(qlonglong(1) << 53) << envelope(numberKey, "9007199254740992");
+    QTest::newRow("qlonglong -2^53") << QVariant::fromValue(-(qlonglong(1) << 53))
+                                     << envelope(numberKey, "-9007199254740992");
+    QTest::newRow("qlonglong 2^53+2") << QVariant::fromValue((qlonglong(1) << 53) + 2)
+                                      << envelope(numberKey, "9007199254740994");
+    QTest::newRow("qlonglong 2^62") << QVariant::fromValue(qlonglong(1) << 62)
+                                    << envelope(numberKey, "4611686018427387904");
+    QTest::newRow("qulonglong 2^63") << QVariant::fromValue(qulonglong(1) << 63)
+                                     << envelope(numberKey, "9223372036854776000");
     QTest::newRow("qulonglong small")
             << QVariant::fromValue(qulonglong(7)) << envelope(numberKey, "7");
     QTest::newRow("double 1.5") << QVariant(1.5) << envelope(numberKey, "1.5");
@@ -99,6 +108,13 @@ void tst_Serialize::refused_data()
     QTest::newRow("lone QJsonObject") << QVariant::fromValue(QJsonObject {{"a", 1}});
     QTest::newRow("lone QJsonArray") << QVariant::fromValue(QJsonArray {1});
     QTest::newRow("unregistered user type") << QVariant::fromValue(Unregistered {});
+    // Integers that the envelope's double would round.
+    QTest::newRow("qlonglong 2^53+1") << QVariant::fromValue((qlonglong(1) << 53) + 1);
+    QTest::newRow("qlonglong -2^53-1") << QVariant::fromValue(-(qlonglong(1) << 53) - 1);
+    QTest::newRow("qlonglong max") << QVariant::fromValue(std::numeric_limits<qlonglong>::max());
+    QTest::newRow("qulonglong 2^53+1") << QVariant::fromValue((qulonglong(1) << 53) + 1);
+    QTest::newRow("qulonglong 2^63+1") << QVariant::fromValue((qulonglong(1) << 63) + 1);
+    QTest::newRow("qulonglong max") << QVariant::fromValue(std::numeric_limits<qulonglong>::max());
     // Deeper than Qt's parser reads back.
     QTest::newRow("1025 levels of lists") << nested(1025, Nesting::Lists);
     QTest::newRow("1025 levels of maps") << nested(1025, Nesting::Maps);

@@ -1,4 +1,4 @@
-# cmake -DLIBRARY=... -DNM=... -DREADELF=... -P check_exports.cmake
+# cmake -DLIBRARY=... -DREADELF=... -DCXXFILT=... -P check_exports.cmake
 #
 # The library's dynamic interface is the class Tolvane and nothing else, and
 # nothing in it keeps the library from being unloaded.
@@ -10,40 +10,14 @@ include("${CMAKE_CURRENT_LIST_DIR}/exports.cmake")
 
 set(failures "")
 
-# Every dynamic symbol that the library defines, demangled.
-run("${NM}" -D --defined-only --demangle "${LIBRARY}")
-set(defined "${output}")
-message(STATUS "nm -D --defined-only --demangle:\n${defined}")
-string(REGEX MATCHALL "[^\n]+" lines "${defined}")
+# The dynamic symbol table, demangled. Every symbol the library defines is
+# one of class Tolvane's members and an ordinary global function; none,
+# undefined ones included, has GNU unique binding, which makes the library
+# NODELETE; no object or thread-local symbol is defined.
+run("${READELF}" -W --dyn-syms "${LIBRARY}" COMMAND "${CXXFILT}")
+message(STATUS "readelf --dyn-syms | c++filt:\n${output}")
+string(REGEX MATCHALL "[^\n]+" lines "${output}")
 set(found "")
-foreach(line IN LISTS lines)
-    if(NOT line MATCHES "^[0-9a-fA-F]* *([A-Za-z]) (.+)$")
-        list(APPEND failures "unexpected nm line: ${line}")
-        continue()
-    endif()
-    set(type "${CMAKE_MATCH_1}")
-    set(name "${CMAKE_MATCH_2}")
-    if(type STREQUAL "u")
-        list(APPEND failures "GNU unique symbol (makes the library NODELETE): ${name}")
-    endif()
-    if(NOT name IN_LIST allowed_exports)
-        list(APPEND failures "exported outside class Tolvane's four members: ${type} ${name}")
-    elseif(NOT type STREQUAL "T")
-        list(APPEND failures "not an ordinary function symbol: ${type} ${name}")
-    endif()
-    list(APPEND found "${name}")
-endforeach()
-foreach(required IN LISTS required_exports)
-    if(NOT required IN_LIST found)
-        list(APPEND failures "not exported: ${required}")
-    endif()
-endforeach()
-
-# The same table through readelf: no unique, object or thread-local symbol is
-# defined, undefined ones included in the look for unique binding.
-run("${READELF}" -W --dyn-syms "${LIBRARY}")
-set(dynsyms "${output}")
-string(REGEX MATCHALL "[^\n]+" lines "${dynsyms}")
 foreach(line IN LISTS lines)
     # Num: Value Size Type Bind Vis Ndx Name
     if(NOT line MATCHES "^ *[0-9]+: +[0-9a-f]+ +[0-9x]+ +([A-Z_]+) +([A-Z_]+) +[A-Z_]+ +([A-Z0-9]+) +(.*)$")
@@ -54,10 +28,22 @@ foreach(line IN LISTS lines)
     set(index "${CMAKE_MATCH_3}")
     set(name "${CMAKE_MATCH_4}")
     if(bind STREQUAL "UNIQUE")
-        list(APPEND failures "readelf: GNU unique symbol ${name}")
+        list(APPEND failures "GNU unique symbol (makes the library NODELETE): ${name}")
     endif()
-    if(NOT index STREQUAL "UND" AND NOT type STREQUAL "FUNC")
-        list(APPEND failures "readelf: defined ${type} symbol ${name}")
+    # Local entries (section symbols) bind nothing outside.
+    if(index STREQUAL "UND" OR bind STREQUAL "LOCAL")
+        continue()
+    endif()
+    if(NOT name IN_LIST allowed_exports)
+        list(APPEND failures "exported outside class Tolvane's four members: ${type} ${bind} ${name}")
+    elseif(NOT type STREQUAL "FUNC" OR NOT bind STREQUAL "GLOBAL")
+        list(APPEND failures "not an ordinary function symbol: ${type} ${bind} ${name}")
+    endif()
+    list(APPEND found "${name}")
+endforeach()
+foreach(required IN LISTS required_exports)
+    if(NOT required IN_LIST found)
+        list(APPEND failures "not exported: ${required}")
     endif()
 endforeach()
 
@@ -75,7 +61,4 @@ if(segments MATCHES "\n *TLS ")
     list(APPEND failures "a TLS segment: the library has thread-local data")
 endif()
 
-if(failures)
-    list(JOIN failures "\n  " text)
-    message(FATAL_ERROR "export surface:\n  ${text}")
-endif()
+report_failures("export surface")

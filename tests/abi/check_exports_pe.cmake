@@ -43,7 +43,4 @@ foreach(required IN LISTS required_exports)
     endif()
 endforeach()
 
-if(failures)
-    list(JOIN failures "\n  " text)
-    message(FATAL_ERROR "export table:\n  ${text}")
-endif()
+report_failures("export table")

@@ -1,4 +1,4 @@
-# cmake -DLIBRARY=... -DNM=... -P check_state.cmake
+# cmake -DLIBRARY=... -DREADELF=... -P check_state.cmake
 #
 # From the library's full symbol table: the three keys are its only writable
 # objects, one static initialiser (the envelope's) builds them, and no static
@@ -7,14 +7,21 @@
 
 cmake_minimum_required(VERSION 3.21)
 
-execute_process(COMMAND "${NM}" --defined-only --format=sysv "${LIBRARY}"
-    OUTPUT_VARIABLE symbols ERROR_VARIABLE err RESULT_VARIABLE rc)
-if(err MATCHES "no symbols")
+include("${CMAKE_CURRENT_LIST_DIR}/../run.cmake")
+
+run("${READELF}" -W --syms "${LIBRARY}")
+if(NOT output MATCHES "Symbol table '\\.symtab'[^\n]*\n(.*)$")
     message("SKIPPED: ${LIBRARY} was stripped of its symbol table")
     return()
-elseif(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${NM} failed: ${err}")
 endif()
+set(symbols "${CMAKE_MATCH_1}")
+# Section names by index, for the symbols' Ndx column.
+run("${READELF}" -W -S "${LIBRARY}")
+string(REGEX MATCHALL "\\[ *[0-9]+\\] +[^ \n]+" headers "${output}")
+foreach(header IN LISTS headers)
+    string(REGEX MATCH "\\[ *([0-9]+)\\] +([^ ]+)" _ "${header}")
+    set(section_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+endforeach()
 
 # What the compiler, its start-up files, sanitizers and Qt's version tag put
 # into every shared library; none of it is state of the library's own.
@@ -25,16 +32,17 @@ set(initialisers "")
 set(finalisers "")
 string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
 foreach(line IN LISTS lines)
-    # Name|Value|Class|Type|Size|Line|Section
-    string(REPLACE "|" ";" fields "${line}")
-    list(LENGTH fields count)
-    if(NOT count EQUAL 7)
+    # Num: Value Size Type Bind Vis Ndx Name
+    if(NOT line MATCHES "^ *[0-9]+: +[0-9a-f]+ +[0-9x]+ +([A-Z_]+) +[A-Z_]+ +[A-Z_]+ +([A-Z0-9]+) +(.*)$")
         continue()
     endif()
-    list(TRANSFORM fields STRIP)
-    list(GET fields 0 name)
-    list(GET fields 3 type)
-    list(GET fields 6 section)
+    set(type "${CMAKE_MATCH_1}")
+    set(index "${CMAKE_MATCH_2}")
+    set(name "${CMAKE_MATCH_3}")
+    if(index STREQUAL "UND")
+        continue()
+    endif()
+    set(section "${section_${index}}")
     if(type STREQUAL "TLS")
         list(APPEND state "thread-local ${name}")
     elseif(type STREQUAL "OBJECT" AND section MATCHES "^\\.(data|bss)" AND NOT section MATCHES "^\\.data\\.rel\\.ro"
@@ -68,8 +76,5 @@ if(finalisers)
     list(APPEND failures "static finalisers: ${finalisers}")
 endif()
 
-if(failures)
-    list(JOIN failures "\n  " text)
-    message(FATAL_ERROR "state and work at load:\n  ${text}")
-endif()
+report_failures("state and work at load")
 message(STATUS "writable objects: ${state}; initialiser: ${initialisers}")

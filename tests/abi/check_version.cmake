@@ -4,6 +4,8 @@
 
 cmake_minimum_required(VERSION 3.21)
 
+include("${CMAKE_CURRENT_LIST_DIR}/../run.cmake")
+
 set(failures "")
 string(REGEX MATCH "^[0-9]+" major "${VERSION}")
 get_filename_component(directory "${LIBRARY}" DIRECTORY)
@@ -12,7 +14,8 @@ get_filename_component(file "${LIBRARY}" NAME)
 if(NOT file STREQUAL "libTolvane.so.${VERSION}")
     list(APPEND failures "file is ${file}, not libTolvane.so.${VERSION}")
 endif()
-execute_process(COMMAND "${READELF}" -W -d "${LIBRARY}" OUTPUT_VARIABLE dynamic)
+run("${READELF}" -W -d "${LIBRARY}")
+set(dynamic "${output}")
 if(NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[libTolvane\\.so\\.${major}\\]")
     list(APPEND failures "soname is not libTolvane.so.${major}:\n${dynamic}")
 endif()
@@ -30,7 +33,4 @@ foreach(link_and_target "libTolvane.so.${major}=${file}" "libTolvane.so=libTolva
     endif()
 endforeach()
 
-if(failures)
-    list(JOIN failures "\n  " text)
-    message(FATAL_ERROR "file and version:\n  ${text}")
-endif()
+report_failures("file and version")

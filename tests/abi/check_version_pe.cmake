@@ -30,7 +30,4 @@ foreach(expected
     endif()
 endforeach()
 
-if(failures)
-    list(JOIN failures "\n  " text)
-    message(FATAL_ERROR "version resource of ${file}:\n  ${text}")
-endif()
+report_failures("version resource of ${file}")

@@ -1,7 +1,7 @@
-# cmake -DMODE=find_package|pkg-config|FetchContent -DSOURCE_DIR=... -DWORK_DIR=... ... -P check_consumer.cmake
+# cmake -DMODE=find_package|pkg-config|qmake|FetchContent -DSOURCE_DIR=... -DWORK_DIR=... ... -P check_consumer.cmake
 #
 # Builds the consumer program against the installed tree (through the CMake
-# package or pkg-config), the build tree (its CMake package, PREFIX being the
+# package, pkg-config or qmake), the build tree (its CMake package, PREFIX being the
 # build folder) or the source tree (FetchContent), runs it, and checks what it
 # prints.
 
@@ -12,18 +12,8 @@ include("${CMAKE_CURRENT_LIST_DIR}/../run.cmake")
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 set(consumer_source "${SOURCE_DIR}/tests/packaging/consumer")
-set(cmake_arguments
-    -G "${GENERATOR}"
-    "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
-    "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
-    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
-    "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
-    "-DCMAKE_BUILD_TYPE=${CONFIG}"
-    "-DQt6_DIR=${QT6_DIR}")
-if(TOOLCHAIN_FILE)
-    list(APPEND cmake_arguments "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}"
-        "-DQT_HOST_PATH=${QT_HOST_PATH}" "-DQT_HOST_PATH_CMAKE_DIR=${QT_HOST_PATH_CMAKE_DIR}")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/consumer_arguments.cmake")
+list(APPEND cmake_arguments "-DCMAKE_BUILD_TYPE=${CONFIG}")
 # A single-configuration build without CMAKE_BUILD_TYPE has no configuration to name.
 set(config_args)
 if(CONFIG)
@@ -43,6 +33,27 @@ elseif(MODE STREQUAL "FetchContent")
     run("${CMAKE_COMMAND}" --build "${WORK_DIR}" ${config_args})
     file(GLOB_RECURSE program "${WORK_DIR}/consumer${EXE_SUFFIX}"
         "${WORK_DIR}/*/consumer${EXE_SUFFIX}")
+elseif(MODE STREQUAL "qmake")
+    # As a Qt module (QT += tolvane), from the module folder of the prefix;
+    # without MKSPECSDIR, from Qt's own, where the packages put it.
+    if(MKSPECSDIR)
+        set(ENV{QMAKEMODULES} "${PREFIX}/${MKSPECSDIR}")
+    endif()
+    separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
+    list(JOIN cxx_flags " " cxx_flags)
+    # The default spec is g++'s; clang's asks for C++17, which is not its
+    # default.
+    set(spec)
+    if(CXX_COMPILER_ID MATCHES "Clang")
+        set(spec -spec linux-clang)
+    endif()
+    run("${QMAKE}" ${spec} "${SOURCE_DIR}/tests/packaging/qmake/consumer.pro"
+        "QMAKE_CXX=${CXX_COMPILER}" "QMAKE_LINK=${CXX_COMPILER}"
+        "QMAKE_CXXFLAGS+=${cxx_flags}" "QMAKE_LFLAGS+=${EXE_LINKER_FLAGS}"
+        "QMAKE_RPATHDIR+=${PREFIX}/${LIBDIR}"
+        WORKING_DIRECTORY "${WORK_DIR}")
+    run("${MAKE}" -C "${WORK_DIR}")
+    set(program "${WORK_DIR}/consumer")
 elseif(MODE STREQUAL "pkg-config")
     set(ENV{PKG_CONFIG_PATH} "${PREFIX}/${LIBDIR}/pkgconfig")
     run("${PKG_CONFIG}" --modversion tolvane)
@@ -95,7 +106,19 @@ if(EMULATOR)
 else()
     run("${program}")
 endif()
-set(expected "{\"B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool\":true}\n")
+# The release, then TOLVANE_VERSION as major, minor and patch in a byte each.
+string(REPLACE "." ";" numbers "${VERSION}")
+set(packed "")
+foreach(number IN LISTS numbers)
+    math(EXPR byte "${number}" OUTPUT_FORMAT HEXADECIMAL)
+    string(REGEX REPLACE "^0x" "" byte "${byte}")
+    string(LENGTH "${byte}" length)
+    if(length EQUAL 1)
+        set(byte "0${byte}")
+    endif()
+    string(APPEND packed "${byte}")
+endforeach()
+set(expected "${VERSION} ${packed}\n{\"B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool\":true}\n")
 if(NOT output STREQUAL expected)
     message(FATAL_ERROR "the consumer printed '${output}', expected '${expected}'")
 endif()

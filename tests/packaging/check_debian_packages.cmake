@@ -38,7 +38,8 @@ if(NOT CONFIGURED_PREFIX STREQUAL "/usr")
     run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" -G "${GENERATOR}"
         "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
         "-DCMAKE_BUILD_TYPE=${CONFIG}" "-DQt6_DIR=${QT6_DIR}"
-        -DCMAKE_INSTALL_PREFIX=/usr -DTOLVANE_BUILD_TESTS=OFF "-DTOLVANE_BUILD_TOOLS=${TOOL}")
+        -DCMAKE_INSTALL_PREFIX=/usr -DTOLVANE_BUILD_TESTS=OFF "-DTOLVANE_BUILD_TOOLS=${TOOL}"
+        "-DTOLVANE_BUILD_DOCS=${REFERENCE}")
     run("${CMAKE_COMMAND}" --build "${build}" ${build_config_args})
 endif()
 run("${CPACK}" -G DEB --config "${build}/CPackConfig.cmake" ${config_args} -B "${WORK_DIR}")
@@ -120,12 +121,13 @@ if(NOT config)
 endif()
 check_package("${development}"
     SECTION libdevel
-    FILES "usr/${INCLUDEDIR}/tolvane.h"
+    FILES "usr/${INCLUDEDIR}/tolvane.h" "usr/${INCLUDEDIR}/tolvane_version.h"
         "${lib}/cmake/Tolvane/TolvaneConfig.cmake"
         "${lib}/cmake/Tolvane/TolvaneConfigVersion.cmake"
         "${lib}/cmake/Tolvane/TolvaneTargets.cmake"
         "${lib}/cmake/Tolvane/TolvaneTargets-${config}.cmake"
         "${lib}/pkgconfig/tolvane.pc"
+        "${lib}/qt6/mkspecs/modules/qt_lib_tolvane.pri"
     LINKS "${lib}/libTolvane.so -> libTolvane.so.${MAJOR}"
     DEPENDS "${runtime} \\(= ${VERSION}\\)" "qt6-base-dev( \\([^)]*\\))?")
 if(TOOL)
@@ -133,6 +135,20 @@ if(TOOL)
         SECTION utils
         FILES "usr/${BINDIR}/tolvane" "usr/share/man/man1/tolvane.1.gz"
         DEPENDS "${runtime} \\(= ${VERSION}\\)")
+endif()
+
+# The reference: its pages as the build made them, and the .qch where Qt's
+# own are.
+if(REFERENCE)
+    file(GLOB pages RELATIVE "${REFERENCE_HTML}" "${REFERENCE_HTML}/*.html")
+    list(TRANSFORM pages PREPEND "usr/share/doc/libtolvane-doc/html/")
+    check_package(libtolvane-doc
+        SECTION doc
+        FILES ${pages} "usr/${QT_DOCS}/tolvane.qch")
+    file(GLOB deb "${WORK_DIR}/libtolvane-doc_${VERSION}_all.deb")
+    if(NOT deb)
+        list(APPEND failures "libtolvane-doc is not architecture-independent")
+    endif()
 endif()
 
 # The runtime tells other packages' dpkg-shlibdeps which package provides the
@@ -174,7 +190,4 @@ if(deb AND READELF)
     endif()
 endif()
 
-if(failures)
-    list(JOIN failures "\n  " text)
-    message(FATAL_ERROR "Debian packages:\n  ${text}")
-endif()
+report_failures("Debian packages")

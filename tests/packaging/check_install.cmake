@@ -1,17 +1,16 @@
 # cmake -DBUILD_DIR=... -DPREFIX=... -DCONFIG=... -P check_install.cmake
 #
-# Installs the build tree into an empty prefix and checks that the files of
-# both packages are where a user looks for them.
+# Installs the build tree into an empty prefix and checks that its files are
+# where a user looks for them, in the prefix's layout rather than Debian's,
+# and that the installed tool runs there with the installed library.
 
 cmake_minimum_required(VERSION 3.21)
+include("${CMAKE_CURRENT_LIST_DIR}/../run.cmake")
+
+include("${CMAKE_CURRENT_LIST_DIR}/../run.cmake")
 
 file(REMOVE_RECURSE "${PREFIX}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
-        --config "${CONFIG}"
-    RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "cmake --install failed")
-endif()
+run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" --config "${CONFIG}")
 
 if(WINDOWS)
     # The DLL goes beside the programs that load it, the import library to
@@ -24,20 +23,35 @@ else()
         "${LIBDIR}/libTolvane.so")
 endif()
 
+set(reference_files "")
+if(REFERENCE)
+    set(reference_files share/doc/Tolvane/html/index.html share/doc/Tolvane/tolvane.qch)
+endif()
+
 set(missing "")
 foreach(file
         ${library_files}
         "${INCLUDEDIR}/tolvane.h"
+        "${INCLUDEDIR}/tolvane_version.h"
         "${LIBDIR}/cmake/Tolvane/TolvaneConfig.cmake"
         "${LIBDIR}/cmake/Tolvane/TolvaneConfigVersion.cmake"
         "${LIBDIR}/cmake/Tolvane/TolvaneTargets.cmake"
-        "${LIBDIR}/pkgconfig/tolvane.pc")
+        "${LIBDIR}/pkgconfig/tolvane.pc"
+        ${QMAKE_MODULE}
+        share/doc/Tolvane/LICENSE
+        share/doc/Tolvane/CHANGELOG.md
+        ${reference_files})
     if(NOT EXISTS "${PREFIX}/${file}")
         list(APPEND missing "${file}")
     endif()
 endforeach()
 if(missing)
     message(FATAL_ERROR "not installed: ${missing}")
+endif()
+# Debian's documentation layout belongs to the packages alone.
+file(GLOB debian_docs LIST_DIRECTORIES true RELATIVE "${PREFIX}" "${PREFIX}/share/doc/*tolvane*")
+if(debian_docs)
+    message(FATAL_ERROR "a plain install holds the packages' ${debian_docs}")
 endif()
 
 # The same tolvane.pc serves every prefix: it finds this one from its own folder.
@@ -46,4 +60,17 @@ pc_prefix("${PREFIX}/${LIBDIR}/pkgconfig/tolvane.pc" pc_prefix)
 if(NOT pc_prefix STREQUAL PREFIX)
     file(READ "${PREFIX}/${LIBDIR}/pkgconfig/tolvane.pc" pc)
     message(FATAL_ERROR "tolvane.pc names the prefix ${pc_prefix}, not ${PREFIX}:\n${pc}")
+endif()
+
+# A lone value, so that the library's envelope shows in what is written. The
+# tool finds the library through its runpath, as in any prefix of a user's;
+# under wine it would need Qt's DLLs on a path of its own.
+if(TOOL AND NOT WINDOWS)
+    set(tool "${PREFIX}/${BINDIR}/tolvane")
+    file(WRITE "${PREFIX}/lone.json" "true")
+    run("${tool}" serialize "${PREFIX}/lone.json")
+    set(expected "{\"B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool\":true}\n")
+    if(NOT output STREQUAL expected)
+        message(FATAL_ERROR "${tool} wrote\n${output}\ninstead of\n${expected}")
+    endif()
 endif()

@@ -3,15 +3,18 @@
 
 #include "allochook.h"
 
+#include <QtCore/qdeadlinetimer.h>
 #include <QtCore/qglobal.h>
 
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <link.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -56,13 +59,34 @@ int reportFd = -1;
 // the signal handler live there.
 const char *ownObject = nullptr;
 
+// Longer than any call takes; a child still running then hangs (a deadlock
+// in the allocator, say), and must not hang the suite with it.
+constexpr int childMilliseconds = 60 * 1000;
+
+// What the child sends. After a fatal signal it holds only raw addresses,
+// which the parent, a copy of the same address space, names.
+struct Message
+{
+    Ending ending;
+    int signal; // 0 unless the child ended on one
+    std::size_t failedSize;
+    int frameCount;
+    void *frames[AllocHook::maximumFrames * 2];
+    char detail[sizeof Report::detail];
+};
+
+[[noreturn]] void sendMessage(const Message &message)
+{
+    [[maybe_unused]] const ssize_t written = ::write(reportFd, &message, sizeof message);
+    ::_exit(0);
+}
+
 [[noreturn]] void sendReport(Ending ending, const char *detail)
 {
-    Report report {};
-    report.ending = ending;
-    std::strncpy(report.detail, detail, sizeof report.detail - 1);
-    [[maybe_unused]] const ssize_t written = ::write(reportFd, &report, sizeof report);
-    ::_exit(0);
+    Message message {};
+    message.ending = ending;
+    std::strncpy(message.detail, detail, sizeof message.detail - 1);
+    sendMessage(message);
 }
 
 bool isRuntimeObject(const char *file)
@@ -168,23 +192,61 @@ struct Stack
     }
 };
 
+// Only what is safe in a signal handler: naming the frames would take
+// dladdr, snprintf and the demangler. backtrace() itself set up earlier, in
+// prepare().
 void onFatalSignal(int signal)
 {
-    void *addresses[AllocHook::maximumFrames * 2];
-    const int n = backtrace(addresses, int(std::size(addresses)));
-    const Stack stack(addresses, n);
-    const char *cause = signal == SIGSEGV || signal == SIGBUS ? "a null pointer was used"
+    Message message {};
+    message.signal = signal;
+    message.failedSize = AllocHook::failedSize();
+    message.frameCount = backtrace(message.frames, int(std::size(message.frames)));
+    sendMessage(message);
+}
+
+Report reportSignal(const Message &message)
+{
+    const Stack stack(message.frames, message.frameCount);
+    const char *cause = message.signal == SIGSEGV || message.signal == SIGBUS
+            ? "a null pointer was used"
             : stack.has("_Z10qTerminatev") ? "Qt caught the std::bad_alloc and called qTerminate()"
             : stack.has("__gxx_personality_v0")
             ? "std::terminate: the std::bad_alloc met a function declared noexcept"
             : stack.has("qt_check_pointer") || stack.has("_Z16qt_check_pointerPKci")
             ? "Q_CHECK_PTR ended the process"
             : "the process aborted";
-    char detail[1024];
-    std::snprintf(detail, sizeof detail, "%s after a failed allocation of %zu bytes: %s, in ",
-                  strsignal(signal), AllocHook::failedSize(), cause);
-    appendName(detail, sizeof detail, stack.qtEntry());
-    sendReport(stack.topIsQt() ? Ending::EndedInQt : Ending::Crashed, detail);
+    Report report {};
+    report.ending = stack.topIsQt() ? Ending::EndedInQt : Ending::Crashed;
+    std::snprintf(report.detail, sizeof report.detail,
+                  "%s after a failed allocation of %zu bytes: %s, in ", strsignal(message.signal),
+                  message.failedSize, cause);
+    appendName(report.detail, sizeof report.detail, stack.qtEntry());
+    return report;
+}
+
+enum class Received { Whole, Ended, TimedOut };
+
+Received receive(int fd, Message &message)
+{
+    auto *at = reinterpret_cast<char *>(&message);
+    std::size_t left = sizeof message;
+    const QDeadlineTimer deadline(childMilliseconds);
+    while (left > 0) {
+        pollfd ready {fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, int(deadline.remainingTime()));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled == 0)
+            return Received::TimedOut;
+        const ssize_t got = polled < 0 ? -1 : ::read(fd, at, left);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return Received::Ended;
+        at += got;
+        left -= std::size_t(got);
+    }
+    return Received::Whole;
 }
 
 [[noreturn]] void runChild(const Subject &subject, long failAt,
@@ -272,15 +334,33 @@ Report runFailingAt(const Subject &subject, long failAt, const std::vector<Known
         runChild(subject, failAt, knownLeaks);
     }
     ::close(fds[1]);
-    Report report {};
-    const ssize_t got = ::read(fds[0], &report, sizeof report);
+    Message message {};
+    const Received received = receive(fds[0], message);
     ::close(fds[0]);
+    if (received == Received::TimedOut)
+        ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (got != ssize_t(sizeof report)) {
+
+    Report report {};
+    switch (received) {
+    case Received::TimedOut:
+        report.ending = Ending::Crashed;
+        std::snprintf(report.detail, sizeof report.detail,
+                      "no report within %d s: stopped, perhaps deadlocked",
+                      childMilliseconds / 1000);
+        break;
+    case Received::Ended:
         report.ending = Ending::Crashed;
         std::snprintf(report.detail, sizeof report.detail, "ended without a report (status %d)",
                       status);
+        break;
+    case Received::Whole:
+        if (message.signal != 0)
+            return reportSignal(message);
+        report.ending = message.ending;
+        std::memcpy(report.detail, message.detail, sizeof report.detail);
+        break;
     }
     return report;
 }

@@ -3,7 +3,8 @@
 // forked child, so that a failure that ends the process is seen and named
 // rather than taking the test down. The child reports how the call ended over
 // a pipe; a block still alive afterwards is traced to who allocated it, and a
-// signal to where in Qt the process ended, from the recorded stacks.
+// signal to where in Qt the process ended, from the recorded stacks. A child
+// that sends nothing for a minute is stopped and reported.
 //
 // Needs glibc (backtrace, dladdr1) and fork; the program links with its
 // symbols exported, so that its own frames can be told apart.

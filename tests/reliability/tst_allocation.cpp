@@ -180,28 +180,16 @@ void tst_Allocation::refusalsAllocateNothing_data()
     QTest::newRow("serialize: 3000 lists") << serializing(TestValues::nested(3000, Nesting::Lists));
     QTest::newRow("serialize: 1025 levels with a hash")
             << serializing(QVariantHash {{"k", TestValues::nested(1024, Nesting::Lists)}});
-    QTest::newRow("serialize: 1025 levels with a string list") << serializing([] {
-        QVariant value = QStringList {"s"};
-        for (int level = 1; level < 1025; ++level)
-            value = QVariantList {value};
-        return value;
-    }());
+    QTest::newRow("serialize: 1025 levels with a string list")
+            << serializing(TestValues::nestedContainers<QVariantList>(1024, QStringList {"s"}));
     QTest::newRow("serialize: 1025 levels of QJsonArray")
             << serializing(DeepValues::arraysInAList<QJsonArray>(1025));
     QTest::newRow("serialize: 1025 levels of QCborArray")
             << serializing(DeepValues::arraysInAList<QCborArray>(1025));
-    QTest::newRow("serialize: 1025 levels of QJsonObject") << serializing([] {
-        QJsonObject value {{"k", 1}};
-        for (int level = 1; level < 1024; ++level)
-            value = QJsonObject {{"k", value}};
-        return QVariant(QVariantList {QVariant::fromValue(value)});
-    }());
-    QTest::newRow("serialize: 1025 levels of QCborMap") << serializing([] {
-        QCborMap value {{1, 1}};
-        for (int level = 1; level < 1024; ++level)
-            value = QCborMap {{1, value}};
-        return QVariant(QVariantList {QVariant::fromValue(value)});
-    }());
+    QTest::newRow("serialize: 1025 levels of QJsonObject") << serializing(
+            QVariantList {QVariant::fromValue(TestValues::nestedContainers<QJsonObject>(1024))});
+    QTest::newRow("serialize: 1025 levels of QCborMap") << serializing(
+            QVariantList {QVariant::fromValue(TestValues::nestedContainers<QCborMap>(1024))});
 }
 
 void tst_Allocation::refusalsAllocateNothing()

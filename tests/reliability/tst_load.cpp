@@ -86,19 +86,21 @@ std::vector<Conversion> mixture()
     bothWays(QVariantList {QStringLiteral("\uFEFF"), std::numeric_limits<double>::quiet_NaN(),
                            QStringList {"x"}});
     bothWays(QVariantMap {{TestValues::boolKey, true}});
-    bothWays(DeepValues::mixed(DeepValues::parserLimit));
+    bothWays(DeepValues::mixed(TolvanePrivate::maximumNesting));
     // Refusals, each returning false with the output untouched.
     mix.push_back({false, std::numeric_limits<double>::infinity(), QString(), false});
-    mix.push_back({false,
-                   TestValues::nested(DeepValues::parserLimit + 1, TestValues::Nesting::Lists),
-                   QString(), false});
+    mix.push_back(
+            {false,
+             TestValues::nested(TolvanePrivate::maximumNesting + 1, TestValues::Nesting::Lists),
+             QString(), false});
     mix.push_back({false, QVariant(1.5f), QString(), false});
     mix.push_back({false, QVariant(), QString(), false});
     mix.push_back({true, QVariant(), QStringLiteral("[1,2"), false});
     mix.push_back({true, QVariant(), QStringLiteral("\"lone\""), false});
-    mix.push_back({true, QVariant(),
-                   TestValues::nestedText(DeepValues::parserLimit + 1, TestValues::Nesting::Lists),
-                   false});
+    mix.push_back(
+            {true, QVariant(),
+             TestValues::nestedText(TolvanePrivate::maximumNesting + 1, TestValues::Nesting::Lists),
+             false});
     mix.push_back({true, QVariant(), QString(), false});
     return mix;
 }
@@ -150,7 +152,7 @@ void tst_Load::manyThreadsKeepMemoryFlat()
                         QVariant value = untouchedValue;
                         const bool accepted = Tolvane::parse(c.text, value);
                         good = accepted == c.accepted
-                                && (accepted ? value == c.value
+                                && (accepted ? TestValues::sameValue(value, c.value)
                                              : value.toString().isSharedWith(untouchedText));
                     } else {
                         QString text = untouchedText;

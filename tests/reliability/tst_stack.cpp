@@ -38,7 +38,7 @@ private slots:
 void tst_Stack::atTheLimit_data()
 {
     QTest::addColumn<int>("index");
-    const auto cases = DeepValues::atLevels(DeepValues::parserLimit);
+    const auto cases = DeepValues::atLevels(TolvanePrivate::maximumNesting);
     for (int i = 0; i < int(cases.size()); ++i)
         QTest::newRow(cases[size_t(i)].name.c_str()) << i;
 }
@@ -46,7 +46,8 @@ void tst_Stack::atTheLimit_data()
 void tst_Stack::atTheLimit()
 {
     QFETCH(int, index);
-    const DeepValues::Named named = DeepValues::atLevels(DeepValues::parserLimit)[size_t(index)];
+    const DeepValues::Named named
+            = DeepValues::atLevels(TolvanePrivate::maximumNesting)[size_t(index)];
 
     if (named.value) {
         const QVariant value = named.value();

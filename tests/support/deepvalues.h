@@ -5,6 +5,7 @@
 #define TOLVANE_DEEPVALUES_H
 
 #include "../testvalues.h"
+#include "nestinglimit.h"
 
 #include <QtCore/qcborarray.h>
 #include <QtCore/qcbormap.h>
@@ -19,8 +20,6 @@
 
 namespace DeepValues {
 
-constexpr int parserLimit = 1024;
-
 inline QVariant mixed(int levels)
 {
     QVariant value(QStringLiteral("leaf"));
@@ -33,19 +32,11 @@ inline QVariant mixed(int levels)
     return value;
 }
 
-// A list around `levels - 1` levels of a Qt JSON or CBOR array. append()
-// rather than a braced list: compilers differ on whether `Array { array }`
-// nests or copies.
+// A list around `levels - 1` levels of a Qt JSON or CBOR array.
 template<typename Array> QVariant arraysInAList(int levels)
 {
-    Array value;
-    value.append(1);
-    for (int level = 2; level < levels; ++level) {
-        Array outer;
-        outer.append(value);
-        value = outer;
-    }
-    return QVariant(QVariantList {QVariant::fromValue(value)});
+    return QVariant(
+            QVariantList {QVariant::fromValue(TestValues::nestedContainers<Array>(levels - 1))});
 }
 
 inline QString mixedText(int levels)

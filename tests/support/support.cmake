@@ -4,7 +4,7 @@ include_guard(GLOBAL)
 # deepvalues.h: values and texts as deep as Qt's parser reads.
 add_library(tolvane_deepvalues INTERFACE)
 target_include_directories(tolvane_deepvalues INTERFACE "${CMAKE_CURRENT_LIST_DIR}")
-target_link_libraries(tolvane_deepvalues INTERFACE Qt6::Core)
+target_link_libraries(tolvane_deepvalues INTERFACE TolvaneShared Qt6::Core)
 
 # The malloc replacement of allochook.h, as the target tolvane_allochook:
 # linked by tst_allocation and by bench/bench_heap. An object library, so that

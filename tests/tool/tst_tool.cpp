@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The tolvane tool as a shell user meets it: command lines, standard input,
 // standard output, standard error and the exit status.
+#include "../memory.h"
 #include "../testvalues.h"
+#include "toolprocess.h"
 
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
+#include <QtCore/qlibraryinfo.h>
 #include <QtCore/qprocess.h>
 #include <QtCore/qscopeguard.h>
 #include <QtCore/qtemporarydir.h>
+#include <QtCore/qversionnumber.h>
 #include <QtTest/qtest.h>
-
-#include <functional>
 
 #ifndef Q_OS_WIN
 #    include <fcntl.h>
@@ -18,42 +20,11 @@
 #endif
 
 using namespace TestValues;
+using namespace ToolProcess;
 
 namespace {
 
 enum class Match { Exact, Contains };
-
-struct Result
-{
-    QByteArray out;
-    QByteArray err;
-    int status = -1;
-};
-
-Result run(const QStringList &arguments, const QByteArray &input,
-           const std::function<void(QProcess &)> &setUp = {})
-{
-    QProcess process;
-    process.setProgram(QStringLiteral(TOLVANE_TOOL));
-    process.setArguments(arguments);
-    if (setUp)
-        setUp(process);
-    process.start();
-    if (!process.waitForStarted()) {
-        qWarning("tolvane did not start: %s", qPrintable(process.errorString()));
-        return {};
-    }
-    if (!input.isEmpty())
-        process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        // Say why, so that a failure under an emulator can be told from the tool's own.
-        qWarning("tolvane did not finish normally: %s (exit code %d)",
-                 qPrintable(process.errorString()), process.exitCode());
-        return {};
-    }
-    return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
-}
 
 QByteArray utf8(const QString &text)
 {
@@ -64,8 +35,6 @@ QByteArray nestedArrays(int levels)
 {
     return QByteArray(levels, '[') + QByteArray(levels, ']');
 }
-
-enum Status { Success = 0, Refused = 1, UsageOrFileError = 2 };
 
 } // namespace
 
@@ -81,6 +50,7 @@ private slots:
     void commandLine();
     void help();
     void standardInputFromFile();
+    void standardInputUnreadable();
     void exampleRoundTrips_data();
     void exampleRoundTrips();
     void outputCannotBeWritten_data();
@@ -88,6 +58,7 @@ private slots:
     void closedStandardStream_data();
     void closedStandardStream();
     void fileNameNotUtf8();
+    void serializeWritesMoreThanQtReads();
 
 private:
     QString expand(QString text) const;
@@ -163,6 +134,15 @@ void tst_Tool::commandLine_data()
     QTest::newRow("serialize U+FEFF opening a name and a value")
             << serialize << QByteArray("{\"\xEF\xBB\xBFk\": \"\xEF\xBB\xBFv\"}")
             << QByteArray("{\"\\ufeffk\":\"\\ufeffv\"}\n") << none << Match::Exact << int(Success);
+    // U+FEFB shares U+FEFF's first two bytes and must not be taken for it.
+    QTest::newRow("serialize U+FEFB opening a name and a value")
+            << serialize << QByteArray("{\"\xEF\xBB\xBBk\": \"\xEF\xBB\xBBv\"}")
+            << QByteArray("{\"\xEF\xBB\xBBk\":\"\xEF\xBB\xBBv\"}\n") << none << Match::Exact
+            << int(Success);
+    QTest::newRow("serialize lone string opening with U+FEFB")
+            << serialize << QByteArray("\"\xEF\xBB\xBBx\"")
+            << ok(utf8(envelope(stringKey, "\"\xEF\xBB\xBBx\""))) << none << Match::Exact
+            << int(Success);
     QTest::newRow("serialize byte-order mark before the value")
             << serialize << QByteArray("\xEF\xBB\xBF[1]") << QByteArray("[1]\n") << none
             << Match::Exact << int(Success);
@@ -191,6 +171,11 @@ void tst_Tool::commandLine_data()
     QTest::newRow("serialize second lone value")
             << serialize << QByteArray("1 2") << none
             << QByteArray("<stdin>:1:3: unexpected text after the value\n") << Match::Exact
+            << int(Refused);
+    // Qt reads this one as an array of two.
+    QTest::newRow("serialize two lone values, comma between")
+            << serialize << QByteArray("1,2") << none
+            << QByteArray("<stdin>:1:2: unexpected text after the value\n") << Match::Exact
             << int(Refused);
     QTest::newRow("serialize garbage after an array")
             << serialize << QByteArray("[1] x") << none
@@ -277,6 +262,17 @@ void tst_Tool::commandLine_data()
     QTest::newRow("located: past an escape that Qt allows")
             << serialize << QByteArray(R"(["\q", ,])") << none
             << refusedAt("1:8", "expected a value, not ','") << Match::Exact << int(Refused);
+    // Qt takes the first byte after the backslash alone and then refuses the
+    // rest of the character as ill-formed UTF-8, which the text is not.
+    QTest::newRow("located: backslash before a non-ASCII character")
+            << serialize << QByteArray("[\"\\\xC3\xA9\"]") << none
+            << refusedAt("1:3", "invalid escape: a backslash before U+00E9") << Match::Exact
+            << int(Refused);
+    // Positions count the text as given, not Qt's copy with \ufeff in it.
+    QTest::newRow("located: parse, after a string opening with U+FEFF")
+            << parse << QByteArray("[\"\xEF\xBB\xBF\", \"\\\xC3\xA9\"]") << none
+            << refusedAt("1:8", "invalid escape: a backslash before U+00E9") << Match::Exact
+            << int(Refused);
     QTest::newRow("located: lone number with trailing letter")
             << serialize << QByteArray("42x") << none
             << refusedAt("1:3", "unexpected text after the value") << Match::Exact << int(Refused);
@@ -286,6 +282,83 @@ void tst_Tool::commandLine_data()
     QTest::newRow("located: lone number with two points")
             << serialize << QByteArray("1.5.2") << none
             << refusedAt("1:4", "unexpected text after the value") << Match::Exact << int(Refused);
+    QTest::newRow("located: the text ends where a value should be")
+            << serialize << QByteArray("[1,") << none
+            << refusedAt("1:4", "the text ends where a value is expected") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: past empty containers and numbers of every form")
+            << serialize
+            << QByteArray("[[], {}, {\"a\": 0},\t1e+5, 1E-5, .5, -0.5e5, \"\\u0041\", x]") << none
+            << refusedAt("1:54", "expected a value, not 'x'") << Match::Exact << int(Refused);
+    // Where the text ends early, the message says what was still expected.
+    QTest::newRow("located: the text ends in an empty array")
+            << serialize << QByteArray("[") << none
+            << refusedAt("1:2", "the text ends where a value is expected") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: the text ends in an empty object")
+            << serialize << QByteArray("{") << none
+            << refusedAt("1:2", "the text ends where a member name in quotes is expected")
+            << Match::Exact << int(Refused);
+    QTest::newRow("located: the text ends after an element")
+            << serialize << QByteArray("[1") << none
+            << refusedAt("1:3", "the text ends where ',' or ']' is expected") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: the text ends after a member")
+            << serialize << QByteArray("{\"a\":1") << none
+            << refusedAt("1:7", "the text ends where ',' or '}' is expected") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: the text ends after a backslash")
+            << serialize << QByteArray("[\"\\") << none
+            << refusedAt("1:2", "unterminated string: no closing quotation mark") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: the text ends in a \\u escape")
+            << serialize << QByteArray("[\"\\u12") << none
+            << refusedAt("1:3", "invalid escape: \\u takes four hex digits") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: the text ends after a minus")
+            << serialize << QByteArray("-") << none << refusedAt("1:1", "invalid number")
+            << Match::Exact << int(Refused);
+    QTest::newRow("located: the text ends after an exponent")
+            << serialize << QByteArray("[1e") << none << refusedAt("1:2", "invalid number")
+            << Match::Exact << int(Refused);
+    QTest::newRow("located: the text ends after a CR")
+            << serialize << QByteArray("[1,\r") << none
+            << refusedAt("2:1", "the text ends where a value is expected") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: minus and exponent without digits")
+            << serialize << QByteArray("[-e5]") << none << refusedAt("1:2", "invalid number")
+            << Match::Exact << int(Refused);
+    QTest::newRow("located: member name without a colon")
+            << serialize << QByteArray("{\"a\" 1}") << none
+            << refusedAt("1:6", "expected ':' after the member name, not '1'") << Match::Exact
+            << int(Refused);
+    // A character that cannot be shown as it is gets its code point.
+    QTest::newRow("located: control character named")
+            << serialize << QByteArray("[1 \x01]") << none
+            << refusedAt("1:4", "expected ',' or ']', not U+0001") << Match::Exact << int(Refused);
+    QTest::newRow("located: two-byte character named")
+            << serialize << QByteArray("[1 \xC3\xA9]") << none
+            << refusedAt("1:4", "expected ',' or ']', not U+00E9") << Match::Exact << int(Refused);
+    QTest::newRow("located: three-byte character named")
+            << serialize << QByteArray("[1 \xE2\x82\xAC]") << none
+            << refusedAt("1:4", "expected ',' or ']', not U+20AC") << Match::Exact << int(Refused);
+    QTest::newRow("located: four-byte character named")
+            << serialize << QByteArray("[1 \xF0\x9F\x98\x80]") << none
+            << refusedAt("1:4", "expected ',' or ']', not U+1F600") << Match::Exact << int(Refused);
+    QTest::newRow("located: unterminated member name")
+            << serialize << QByteArray(R"({"a)") << none
+            << refusedAt("1:2", "unterminated string: no closing quotation mark") << Match::Exact
+            << int(Refused);
+    QTest::newRow("located: missing separator between members")
+            << serialize << QByteArray(R"({"a":1 "b":2})") << none
+            << refusedAt("1:8", "expected ',' or '}', not '\"'") << Match::Exact << int(Refused);
+    QTest::newRow("located: minus without digits")
+            << serialize << QByteArray("[-]") << none << refusedAt("1:2", "invalid number")
+            << Match::Exact << int(Refused);
+    // Qt takes the backslash and the lead byte apart from the byte after it.
+    QTest::newRow("refused: backslash before a non-ASCII character")
+            << serialize << QByteArray("[\"\\\xC3\xA9\"]") << none << QByteArray("<stdin>:1:")
+            << Match::Contains << int(Refused);
     QTest::newRow("located: parse, lone number with trailing letter")
             << parse << QByteArray("42x") << none
             << refusedAt("1:3", "unexpected text after the value") << Match::Exact << int(Refused);
@@ -333,6 +406,20 @@ void tst_Tool::commandLine_data()
             << QByteArray("<stdin>:1:2: invalid UTF-8 at byte offset 1: sequence cut short by the "
                           "end of the text\n")
             << Match::Exact << int(Refused);
+    QTest::newRow("serialize three-byte UTF-8 cut by a quotation mark")
+            << serialize << QByteArray("[\"\xE4\xB8\"]") << none
+            << QByteArray("<stdin>:1:3: invalid UTF-8 at byte offset 2: incomplete sequence: "
+                          "0x22 after 0xb8\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("serialize four-byte UTF-8 cut by a quotation mark")
+            << serialize << QByteArray("[\"\xF1\x80\x80\"]") << none
+            << QByteArray("<stdin>:1:3: invalid UTF-8 at byte offset 2: incomplete sequence: "
+                          "0x22 after 0x80\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("serialize overlong four-byte UTF-8")
+            << serialize << QByteArray("[\"\xF0\x8F\xBF\xBF\"]") << none
+            << QByteArray("<stdin>:1:3: invalid UTF-8 at byte offset 2: overlong encoding\n")
+            << Match::Exact << int(Refused);
     QTest::newRow("serialize overlong UTF-8")
             << serialize << QByteArray("[\"\xE0\x80\xAF\"]") << none
             << QByteArray("<stdin>:1:3: invalid UTF-8 at byte offset 2: overlong encoding\n")
@@ -378,6 +465,13 @@ void tst_Tool::commandLine_data()
     QTest::newRow("parse string opening with U+FEFF")
             << parse << utf8(envelope(stringKey, "\"\\ufeffx\"")) << QByteArray("\"\\ufeffx\"\n")
             << none << Match::Exact << int(Success);
+    QTest::newRow("parse U+FEFB opening a name and a value")
+            << parse << QByteArray("{\"\xEF\xBB\xBBk\":\"\xEF\xBB\xBBv\"}")
+            << QByteArray("{\"\xEF\xBB\xBBk\":\"\xEF\xBB\xBBv\"}\n") << none << Match::Exact
+            << int(Success);
+    QTest::newRow("parse string envelope opening with U+FEFB")
+            << parse << utf8(envelope(stringKey, "\"\xEF\xBB\xBBx\""))
+            << QByteArray("\"\xEF\xBB\xBBx\"\n") << none << Match::Exact << int(Success);
     QTest::newRow("parse map") << parse << QByteArray("{ \"b\": [1, 2.5], \"a\": null }")
                                << QByteArray("{\"a\":null,\"b\":[1,2.5]}\n") << none << Match::Exact
                                << int(Success);
@@ -423,6 +517,15 @@ void tst_Tool::commandLine_data()
             << types << utf8(envelope(stringKey, R"("q\"\n\u0001\ufeff")"))
             << QByteArray("QString \"q\\\"\\n\\u0001\xEF\xBB\xBF\"\n") << none << Match::Exact
             << int(Success);
+    // Six significant digits would give 0.123457, a different double.
+    QTest::newRow("parse --types double beyond six digits")
+            << types << QByteArray("{\"x\":0.1234567}")
+            << QByteArray("QVariantMap {\n    \"x\": double 0.1234567\n}\n") << none << Match::Exact
+            << int(Success);
+    QTest::newRow("parse --types member name with escapes")
+            << types << QByteArray(R"({"a\"b\u0001":1})")
+            << QByteArray("QVariantMap {\n    \"a\\\"b\\u0001\": qlonglong 1\n}\n") << none
+            << Match::Exact << int(Success);
     QTest::newRow("parse NaN under the number key")
             << parse << utf8(envelope(numberKey, "\"nan\"")) << none
             << QByteArray("<stdin>:1:1: the value read is the number nan, which JSON cannot "
@@ -437,6 +540,9 @@ void tst_Tool::commandLine_data()
                           "object or an array, and a lone value only in its single-value "
                           "envelope\n")
             << Match::Exact << int(Refused);
+    QTest::newRow("parse lone string") << parse << QByteArray("\"a\"") << none
+                                       << QByteArray("<stdin>:1:1: a lone string at the top level")
+                                       << Match::Contains << int(Refused);
     QTest::newRow("parse lone null")
             << parse << QByteArray("null") << none
             << QByteArray("<stdin>:1:1: a lone null at the top level: Tolvane::parse reads an "
@@ -486,6 +592,10 @@ void tst_Tool::commandLine_data()
     QTest::newRow("parse error names the file")
             << with(parse, "%TMP%/bad.json") << none << none << QByteArray("%TMP%/bad.json:3:8: ")
             << Match::Contains << int(Refused);
+    QTest::newRow("parse file after --")
+            << QStringList {QStringLiteral("parse"), QStringLiteral("--"),
+                            QStringLiteral("%TMP%/one.json")}
+            << none << QByteArray("[1]\n") << none << Match::Exact << int(Success);
     QTest::newRow("parse empty file")
             << with(parse, "%TMP%/empty.json") << none << none
             << QByteArray("%TMP%/empty.json:1:1: no JSON value: the text is empty\n")
@@ -512,6 +622,11 @@ void tst_Tool::commandLine_data()
     QTest::newRow("unknown option")
             << QStringList {QStringLiteral("--bogus"), QStringLiteral("parse")} << none << none
             << QByteArray("bogus") << Match::Contains << int(UsageOrFileError);
+    // A QCoreApplication has no Qt options for it to show.
+    QTest::newRow("--help-all is no option")
+            << QStringList {QStringLiteral("--help-all")} << none << none
+            << QByteArray("tolvane: Unknown option 'help-all'.\n") << Match::Contains
+            << int(UsageOrFileError);
     QTest::newRow("--pretty with serialize")
             << with(serialize, "--pretty") << QByteArray("[]") << none
             << QByteArray("tolvane: --pretty applies to parse only") << Match::Contains
@@ -583,6 +698,21 @@ void tst_Tool::standardInputFromFile()
     QCOMPARE(result.out, file.readAll());
 }
 
+void tst_Tool::standardInputUnreadable()
+{
+#ifdef Q_OS_WIN
+    QSKIP("needs a folder opened as a file, which only POSIX systems allow");
+#else
+    // `tolvane parse < folder`: the shell opens it, reading it fails.
+    const Result result = run({QStringLiteral("parse")}, {}, [this](QProcess &process) {
+        process.setStandardInputFile(m_dir.path());
+    });
+    QVERIFY2(result.err.startsWith("tolvane: cannot read <stdin>: "), result.err.constData());
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(result.status, int(UsageOrFileError));
+#endif
+}
+
 void tst_Tool::exampleRoundTrips_data()
 {
     QTest::addColumn<QString>("file");
@@ -611,11 +741,17 @@ void tst_Tool::exampleRoundTrips()
 void tst_Tool::outputCannotBeWritten_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("serialize") << QStringList {QStringLiteral("serialize")};
+    QTest::addColumn<QByteArray>("input");
+    const QByteArray small("[1]");
+    QTest::newRow("serialize") << QStringList {QStringLiteral("serialize")} << small;
+    // Past the stream's buffer the write itself fails, not only the flush.
+    QTest::newRow("serialize, more than a buffer")
+            << QStringList {QStringLiteral("serialize")}
+            << QByteArray("[\"") + QByteArray(1 << 17, 'a') + QByteArray("\"]");
     QTest::newRow("parse --pretty")
-            << QStringList {QStringLiteral("parse"), QStringLiteral("--pretty")};
-    QTest::newRow("--help") << QStringList {QStringLiteral("--help")};
-    QTest::newRow("--version") << QStringList {QStringLiteral("--version")};
+            << QStringList {QStringLiteral("parse"), QStringLiteral("--pretty")} << small;
+    QTest::newRow("--help") << QStringList {QStringLiteral("--help")} << small;
+    QTest::newRow("--version") << QStringList {QStringLiteral("--version")} << small;
 }
 
 void tst_Tool::outputCannotBeWritten()
@@ -627,7 +763,8 @@ void tst_Tool::outputCannotBeWritten()
     if (!QFile::exists(QStringLiteral("/dev/full")))
         QSKIP("needs /dev/full, a device that refuses every write");
     QFETCH(QStringList, arguments);
-    const Result result = run(arguments, "[1]", [](QProcess &process) {
+    QFETCH(QByteArray, input);
+    const Result result = run(arguments, input, [](QProcess &process) {
         process.setStandardOutputFile(QStringLiteral("/dev/full"));
     });
     QCOMPARE(result.status, int(UsageOrFileError));
@@ -721,6 +858,33 @@ void tst_Tool::fileNameNotUtf8()
     const Result refused = runOn(QStringLiteral("-bad.json"));
     QCOMPARE(refused.err, bad + ":1:4: expected a value, not ']'\n");
     QCOMPARE(refused.status, int(Refused));
+#endif
+}
+
+// Escapes grow a text sixfold: 360 MB of control characters in strings are
+// written as 2 GiB, which Qt before 6.11 could not read back.
+void tst_Tool::serializeWritesMoreThanQtReads()
+{
+#ifdef Q_OS_WIN
+    QSKIP("needs gigabytes in a process of its own, which wine does not give quickly");
+#else
+    if (QLibraryInfo::version() >= QVersionNumber(6, 11))
+        QSKIP("Qt 6.11 reads texts past 2 GiB; the 2 GiB would be written");
+    REQUIRE_MEMORY(6 * TestMemory::gib);
+    const QByteArray chunk = '"' + QByteArray(1 << 20, '\x01') + "\",";
+    // Each chunk is written as 6 MiB and 3 bytes.
+    const int chunks = 342;
+    QByteArray text;
+    text.reserve(2 + chunks * chunk.size());
+    text.append('[');
+    for (int i = 0; i < chunks; ++i)
+        text.append(chunk);
+    text.back() = ']';
+
+    const Result result = run({QStringLiteral("serialize")}, text);
+    QVERIFY2(result.err.startsWith("<stdin>:1:1: "), result.err.constData());
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(result.status, int(Refused));
 #endif
 }
 

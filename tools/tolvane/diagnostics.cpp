@@ -2,19 +2,14 @@
 #include "diagnostics.h"
 
 #include "feffescape.h"
+#include "nestinglimit.h"
 
 #include <QtCore/qbytearrayview.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 
 namespace {
-
-bool startsWithByteOrderMark(const QByteArray &text)
-{
-    return text.startsWith(TolvanePrivate::feffUtf8);
-}
 
 QString hexByte(uchar byte)
 {
@@ -89,15 +84,7 @@ qsizetype findInvalidUtf8(const QByteArray &text, QString &why)
         }
         i += length;
     }
-    return -1;
-}
-
-// Qt's parser refuses deeper nesting.
-constexpr int nestingLimit = 1024;
-
-bool isJsonSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return -1; // GCOVR_EXCL_LINE: run only where isValidUtf8 found a fault, as this scan does
 }
 
 bool isDigit(char c)
@@ -183,8 +170,10 @@ private:
         switch (m_data[m_at]) {
         case '[':
         case '{':
-            if (depth == nestingLimit)
-                return fail(m_at, QStringLiteral("nested deeper than %1 levels").arg(nestingLimit));
+            if (depth == TolvanePrivate::maximumNesting)
+                return fail(m_at,
+                            QStringLiteral("nested deeper than %1 levels")
+                                    .arg(TolvanePrivate::maximumNesting));
             return m_data[m_at] == '[' ? array(depth + 1) : object(depth + 1);
         case '"':
             return string();
@@ -274,9 +263,13 @@ private:
                 ++m_at;
                 continue;
             }
-            // Qt takes any character after a backslash as itself, except
-            // that \u needs four hex digits.
+            // Qt takes any ASCII character after a backslash as itself, except
+            // that \u needs four hex digits. It takes the first byte of a
+            // longer character alone, and then refuses the rest of it.
             const qsizetype escape = m_at++;
+            if (m_at < m_size && uchar(m_data[m_at]) >= 0x80)
+                return fail(escape,
+                            QStringLiteral("invalid escape: a backslash before %1").arg(found()));
             if (m_at < m_size && m_data[m_at++] == 'u') {
                 for (int k = 0; k < 4; ++k, ++m_at) {
                     if (m_at == m_size || !std::isxdigit(uchar(m_data[m_at])))
@@ -323,9 +316,10 @@ private:
         }
         if (!wellFormed)
             return fail(start, QStringLiteral("invalid number"));
+        // An overflow to infinity is not ok either.
         bool ok = false;
-        const double number = QByteArrayView(m_data + start, m_at - start).toDouble(&ok);
-        if (!ok || !std::isfinite(number))
+        static_cast<void>(QByteArrayView(m_data + start, m_at - start).toDouble(&ok));
+        if (!ok)
             return fail(start, QStringLiteral("number out of the range of a double"));
         return true;
     }
@@ -338,12 +332,18 @@ private:
 
 } // namespace
 
+qsizetype byteOrderMarkSize(const QByteArray &text)
+{
+    constexpr qsizetype markSize = sizeof TolvanePrivate::feffUtf8 - 1;
+    return text.startsWith(TolvanePrivate::feffUtf8) ? markSize : 0;
+}
+
 TextPosition positionOf(const QByteArray &text, qsizetype offset)
 {
     offset = std::clamp<qsizetype>(offset, 0, text.size());
     const char *const data = text.constData();
     TextPosition position;
-    qsizetype i = startsWithByteOrderMark(text) && offset >= 3 ? 3 : 0;
+    qsizetype i = std::min(byteOrderMarkSize(text), offset);
     for (; i < offset; ++i) {
         const char byte = data[i];
         if (byte == '\n' || (byte == '\r' && (i + 1 == text.size() || data[i + 1] != '\n'))) {
@@ -385,7 +385,7 @@ std::optional<Refusal> checkEncoding(const QByteArray &text)
     QString why;
     const qsizetype invalid = findInvalidUtf8(text, why);
     if (invalid < 0)
-        return std::nullopt;
+        return std::nullopt; // GCOVR_EXCL_LINE: isValidUtf8 and findInvalidUtf8 agree
     return Refusal {invalid,
                     QStringLiteral("invalid UTF-8 at byte offset %1: %2").arg(invalid).arg(why)};
 }
@@ -397,14 +397,10 @@ Refusal noValue(const QByteArray &text)
     return {text.size(), QStringLiteral("no JSON value: the text holds only white space")};
 }
 
-Refusal explainRefusal(const QByteArray &text, QJsonParseError::ParseError qtError,
-                       qsizetype qtOffset)
+Refusal explainRefusal(const QByteArray &text, qsizetype start, const Refusal &otherwise)
 {
     Scanner scanner(text);
-    if (std::optional<Refusal> refusal
-        = scanner.scan(startsWithByteOrderMark(text) ? qsizetype(3) : qsizetype(0)))
+    if (std::optional<Refusal> refusal = scanner.scan(start))
         return *refusal;
-    QJsonParseError error;
-    error.error = qtError;
-    return {std::clamp<qsizetype>(qtOffset, 0, text.size()), error.errorString()};
+    return otherwise;
 }

@@ -33,12 +33,10 @@ bool Input::openStandardInput()
 {
     m_name = QByteArrayLiteral("<stdin>");
     // Descriptor 0 rather than the stdin FILE: no C buffering, and on Windows
-    // the binary mode set at start-up applies.
+    // the binary mode set at start-up applies. Adopting an open descriptor
+    // for reading cannot fail.
     QFile file;
-    if (!file.open(0, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-        m_error = file.errorString();
-        return false;
-    }
+    file.open(0, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
     return readToEnd(file, m_bytes, m_error);
 }
 
@@ -64,6 +62,7 @@ bool Input::openFile(const QString &name, const QByteArray &nativeName)
     m_name = nativeName;
     const int fd = ::open(nativeName.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): the tool runs a single thread.
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
@@ -73,11 +72,8 @@ bool Input::openFile(const QString &name, const QByteArray &nativeName)
         m_error = QStringLiteral("is a directory");
         return false;
     }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        m_error = file.errorString();
-        return false;
-    }
+    // Adopting an open descriptor for reading cannot fail.
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
 #endif
     return readToEnd(file, m_bytes, m_error);
 }

@@ -1,13 +1,45 @@
 // SPDX-License-Identifier: MIT
 #include "jsontext.h"
 
+#include "parserlength.h"
+
 #include <QtCore/qjsonarray.h>
+
+namespace {
+
+// Qt's parser on `json`: `text`, or its value in brackets.
+bool readWithQt(const QByteArray &text, const TopLevel &top, const QByteArray &json,
+                QJsonDocument &document, Refusal &refusal)
+{
+    const QByteArray escaped = escapeFeffAfterQuotes(json);
+    if (!TolvanePrivate::parserReadsWhole(escaped.size())) {
+        refusal = explainRefusal(
+                text, top.start,
+                {top.start,
+                 QStringLiteral("the text is longer than the parser of Qt %1 can read; Qt %2 "
+                                "and later read it")
+                         .arg(QLatin1String(qVersion()),
+                              TolvanePrivate::parserReadsAnyLengthSince().toString())});
+        return false;
+    }
+    QJsonParseError error;
+    document = QJsonDocument::fromJson(escaped, &error);
+    if (!document.isNull())
+        return true;
+    // Only a limit of Qt's that the scan does not know would leave Qt's word
+    // standing. Qt's offset counts its own copy of the text, which escapes
+    // U+FEFF and may add brackets, so the value's start stands in for it.
+    refusal = explainRefusal(text, top.start, {top.start, error.errorString()});
+    return false;
+}
+
+} // namespace
 
 TopLevel topLevelOf(const QByteArray &text)
 {
     TopLevel top;
-    top.start = text.startsWith(TolvanePrivate::feffUtf8) ? 3 : 0;
-    while (top.start < text.size() && QByteArrayView(" \t\n\r").contains(text.at(top.start)))
+    top.start = byteOrderMarkSize(text);
+    while (top.start < text.size() && isJsonSpace(text.at(top.start)))
         ++top.start;
     if (top.start == text.size())
         top.kind = TopLevel::Nothing;
@@ -18,14 +50,10 @@ TopLevel topLevelOf(const QByteArray &text)
     return top;
 }
 
-bool readDocument(const QByteArray &text, QJsonDocument &document, Refusal &refusal)
+bool readDocument(const QByteArray &text, const TopLevel &top, QJsonDocument &document,
+                  Refusal &refusal)
 {
-    QJsonParseError error;
-    document = QJsonDocument::fromJson(escapeFeffAfterQuotes(text), &error);
-    if (!document.isNull())
-        return true;
-    refusal = explainRefusal(text, error.error, error.offset);
-    return false;
+    return readWithQt(text, top, text, document, refusal);
 }
 
 bool readLoneValue(const QByteArray &text, const TopLevel &top, QJsonValue &value, Refusal &refusal)
@@ -35,11 +63,14 @@ bool readLoneValue(const QByteArray &text, const TopLevel &top, QJsonValue &valu
     QByteArray wrapped;
     wrapped.reserve(text.size() - top.start + 2);
     wrapped.append('[').append(text.constData() + top.start, text.size() - top.start).append(']');
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(escapeFeffAfterQuotes(wrapped), &error);
+    QJsonDocument document;
+    const bool read = readWithQt(text, top, wrapped, document, refusal);
     wrapped.clear();
-    if (document.isNull() || document.array().size() != 1) {
-        refusal = explainRefusal(text, error.error, top.start + error.offset - 1);
+    if (!read)
+        return false;
+    if (document.array().size() != 1) {
+        // Qt read more than one value; the scan says where the first one ends.
+        refusal = explainRefusal(text, top.start, {top.start, QString()});
         return false;
     }
     value = document.array().at(0);
@@ -53,11 +84,10 @@ QString kindOf(const QJsonValue &value)
         return QStringLiteral("bool");
     case QJsonValue::Double:
         return QStringLiteral("number");
-    case QJsonValue::String:
-        return QStringLiteral("string");
     case QJsonValue::Null:
         return QStringLiteral("null");
     default:
-        return QStringLiteral("value");
+        // A lone value is never an array or an object.
+        return QStringLiteral("string");
     }
 }

@@ -32,9 +32,11 @@ bool readLoneValue(const QByteArray &text, const TopLevel &top, QJsonValue &valu
 // does the tool, with the library's own code.
 using TolvanePrivate::escapeFeffAfterQuotes;
 
-// QJsonDocument::fromJson on `text` with its U+FEFFs escaped as the library
-// escapes them; when Qt refuses it, `refusal` says where and why in `text`.
-bool readDocument(const QByteArray &text, QJsonDocument &document, Refusal &refusal);
+// QJsonDocument::fromJson on `text` as the library hands texts to Qt: with its
+// U+FEFFs escaped, and never one longer than this Qt release reads whole. When
+// Qt refuses it, or would misread it, `refusal` says where and why in `text`.
+bool readDocument(const QByteArray &text, const TopLevel &top, QJsonDocument &document,
+                  Refusal &refusal);
 
 // "bool", "number", "string" or "null": how a lone value is named in messages.
 QString kindOf(const QJsonValue &value);

@@ -16,6 +16,7 @@
 #include <QtCore/qjsonvalue.h>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -54,7 +55,7 @@ int serializeCommand(const Input &input, const TopLevel &top)
     Refusal refusal;
     if (top.kind == TopLevel::Container) {
         QJsonDocument document;
-        if (!readDocument(bytes, document, refusal))
+        if (!readDocument(bytes, top, document, refusal))
             return refuse(input, refusal);
         value = document.toVariant();
     } else {
@@ -98,7 +99,7 @@ Refusal whyParseRefused(const QByteArray &bytes, const TopLevel &top)
                         .arg(kindOf(lone), also)};
     }
     QJsonDocument document;
-    if (!readDocument(bytes, document, refusal))
+    if (!readDocument(bytes, top, document, refusal))
         return refusal;
     return {top.start, QStringLiteral("Tolvane::parse refuses this text")};
 }
@@ -110,6 +111,15 @@ int parseCommand(const Input &input, const TopLevel &top, bool pretty, bool type
     // byte-order mark, and a second one would then pass as the first.
     if (top.kind == TopLevel::Lone)
         return refuse(input, whyParseRefused(input.bytes(), top));
+    // The library takes the text decoded, at twice its size. Past 2 GiB, Qt
+    // reads the bytes first, so that a text that it refuses, or that this Qt
+    // release cannot read, costs no such copy.
+    if (input.bytes().size() > std::numeric_limits<int>::max()) {
+        QJsonDocument document;
+        Refusal refusal;
+        if (!readDocument(input.bytes(), top, document, refusal))
+            return refuse(input, refusal);
+    }
     {
         const QString text = QString::fromUtf8(input.bytes());
         if (!Tolvane::parse(text, value))
@@ -163,23 +173,21 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
 
     QCommandLineParser parser;
+    // The manual page says the rest: input, positions, every exit status.
     parser.setApplicationDescription(QStringLiteral(
             "Converts between ordinary JSON and the texts that the Tolvane library writes and "
             "reads.\n"
             "\n"
-            "  serialize  Reads ordinary JSON (any top-level value, lone values included) and\n"
-            "             writes the text that Tolvane::serialize makes of it: a lone bool,\n"
-            "             number or string comes out in its single-value envelope.\n"
-            "  parse      Reads a text as Tolvane::parse does and writes the value as ordinary\n"
-            "             JSON: an envelope comes out as the bare value.\n"
+            "  serialize  Reads any JSON value and writes what Tolvane::serialize makes of it.\n"
+            "  parse      Reads a text as Tolvane::parse does and writes the value as JSON.\n"
             "\n"
-            "Without a file, or with -, the text is read from standard input. A refused text\n"
-            "is reported on standard error as file:line:column: message, with columns counted\n"
-            "in characters.\n"
-            "Exit status: 0 on success, 1 when the text is refused, 2 for a usage error, a\n"
-            "file that cannot be read, a closed standard stream or output that cannot be\n"
-            "written."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
+            "Exit status: 0 on success, 1 when the text is refused, 2 for a usage error or\n"
+            "input or output that fails. More in the manual page: man tolvane"));
+    // Not addHelpOption(): its --help-all promises Qt's own options, and a
+    // QCoreApplication has none to show.
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Displays this help."));
+    parser.addOption(helpOption);
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption prettyOption(QStringLiteral("pretty"),
                                           QStringLiteral("parse: indent the JSON written."));
@@ -201,7 +209,7 @@ int main(int argc, char *argv[])
         return usageError(parser.errorText());
     // Written here rather than by showHelp() and showVersion(), which do not
     // notice a failed write.
-    if (parser.isSet(helpOption) || parser.optionNames().contains(QLatin1String("help-all")))
+    if (parser.isSet(helpOption))
         return write(parser.helpText().toUtf8());
     if (parser.isSet(versionOption))
         return write((QCoreApplication::applicationName() + QLatin1Char(' ')

@@ -74,7 +74,7 @@ namespace {
 
 void indent(QByteArray &out, int depth)
 {
-    out.append(4 * depth, ' ');
+    out.append(4 * qsizetype(depth), ' ');
 }
 
 void appendTyped(QByteArray &out, const QVariant &value, int depth)

@@ -44,8 +44,9 @@ void printError(const QString &line)
 void printError(const QByteArray &line)
 {
     const QByteArray bytes = line + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
+    // A failed write to stderr has nowhere left to be reported.
+    (void)std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    (void)std::fflush(stderr);
 }
 
 bool writeOutput(const QByteArray &bytes)
@@ -53,8 +54,8 @@ bool writeOutput(const QByteArray &bytes)
     const size_t size = size_t(bytes.size());
     if (std::fwrite(bytes.constData(), 1, size, stdout) == size && std::fflush(stdout) == 0)
         return true;
-    const int error = errno;
-    printError(QStringLiteral("tolvane: cannot write the output: %1")
-                       .arg(QString::fromLocal8Bit(std::strerror(error))));
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the tool runs a single thread.
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    printError(QStringLiteral("tolvane: cannot write the output: %1").arg(reason));
     return false;
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Converts a lone value both ways and prints the text, as any user of the
-// library would.
+// Prints the release it was compiled against, then converts a lone value
+// both ways and prints the text, as any user of the library would.
 
 #include <tolvane.h>
+#include <tolvane_version.h>
 
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
@@ -11,6 +12,7 @@
 
 int main()
 {
+    std::printf("%s %06x\n", TOLVANE_VERSION_STRING, TOLVANE_VERSION);
     QString json;
     if (!Tolvane::serialize(QVariant(true), json))
         return 1;

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+// One run of the tolvane tool as a separate process.
+#ifndef TOLVANE_TESTS_TOOLPROCESS_H
+#define TOLVANE_TESTS_TOOLPROCESS_H
+
+#include <QtCore/qbytearray.h>
+#include <QtCore/qprocess.h>
+#include <QtCore/qstringlist.h>
+
+#include <functional>
+
+namespace ToolProcess {
+
+enum Status { Success = 0, Refused = 1, UsageOrFileError = 2 };
+
+struct Result
+{
+    QByteArray out;
+    QByteArray err;
+    int status = -1;
+};
+
+inline Result run(const QStringList &arguments, const QByteArray &input,
+                  const std::function<void(QProcess &)> &setUp = {})
+{
+    QProcess process;
+    process.setProgram(QStringLiteral(TOLVANE_TOOL));
+    process.setArguments(arguments);
+    if (setUp)
+        setUp(process);
+    process.start();
+    if (!process.waitForStarted()) {
+        qWarning("tolvane did not start: %s", qPrintable(process.errorString()));
+        return {};
+    }
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit) {
+        // Say why, so that a failure under an emulator can be told from the tool's own.
+        qWarning("tolvane did not finish normally: %s (exit code %d)",
+                 qPrintable(process.errorString()), process.exitCode());
+        return {};
+    }
+    return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
+}
+
+} // namespace ToolProcess
+
+#endif // TOLVANE_TESTS_TOOLPROCESS_H
