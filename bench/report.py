@@ -520,7 +520,7 @@ def source_problems(page, repo=ROOT):
     if not last:
         return ["no commit touched src/ here, or this is not a git checkout"]
     problems = ["src/ has uncommitted changes"] if changed else []
-    for commit, rest in named:
+    for commit, rest in dict.fromkeys(named):
         # git log passes over a merge unless its src/ differs from every
         # parent's, as when both sides changed it: then it is the commit to
         # measure.
