@@ -4,7 +4,10 @@
 callgrind, measures peak heap, and writes all of it, with what it ran on, to
 BUILD/bench-results/measurements.json for bench/report.py.
 
-    python3 bench/measure.py --build build-bench [--quick]
+    python3 bench/measure.py --build build-bench [--quick] [--brief]
+
+--brief leaves out the synthetic documents and the other JSON libraries,
+which the report shows for one release only.
 """
 
 import argparse
@@ -109,12 +112,14 @@ def runs_of(output, program, cases):
         )
 
 
-def run_benchmarks(build, results, quick):
+def run_benchmarks(build, results, quick, brief):
     """Case names by program, in the order each lists them; the runs of each
     case; and the context the first program reported."""
     env = dict(os.environ, TOLVANE_BENCH_SMOKE="1" if quick else "0")
     programs, cases, context = {}, {}, {}
     for index, (program, arguments) in enumerate(benchmark_runs(quick)):
+        if brief and program not in ("bench_values", "bench_corpora"):
+            continue
         binary = build / "bench" / program
         if not binary.exists():
             log(f"{program} was not built; skipping it")
@@ -246,18 +251,13 @@ def compiler(build, context):
     return version.splitlines()[0] if version else context.get("compiler", "unknown")
 
 
-def source(root):
-    commit = output_of(["git", "-C", str(root), "rev-parse", "--short", "HEAD"])
-    dirty = output_of(["git", "-C", str(root), "status", "--porcelain", "--", "src", "include"])
-    return {"commit": commit, "uncommitted_changes": bool(dirty)}
-
-
-def metadata(root, build, context, started, load_at_start):
+def metadata(build, context, started, load_at_start):
+    commit, changed = m.last_source_commit(Path(__file__).resolve().parent)
     memory = field("/proc/meminfo", "MemTotal:", ":")
     return {
         "date": started.isoformat(timespec="seconds"),
         "seconds": (datetime.datetime.now(datetime.timezone.utc) - started).total_seconds(),
-        "source": source(root),
+        "source": {"commit": commit, "uncommitted_changes": changed},
         "qt_version": context.get("qt_version", "unknown"),
         "compiler": compiler(build, context),
         "cpu": field("/proc/cpuinfo", "model name", ":") or platform.processor() or "unknown",
@@ -275,6 +275,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, type=Path, help="build folder with bench/")
     parser.add_argument("--quick", action="store_true", help="every case once, small sizes")
+    parser.add_argument("--brief", action="store_true", help="lone values, maps and corpora alone")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     args = parser.parse_args()
 
@@ -285,7 +286,7 @@ def main():
     shutil.rmtree(results, ignore_errors=True)
     results.mkdir(parents=True)
 
-    programs, cases, context = run_benchmarks(build, results, args.quick)
+    programs, cases, context = run_benchmarks(build, results, args.quick, args.brief)
     if not m.corpora_of(programs.get("bench_corpora", [])):
         log("no corpora found (TOLVANE_SHARED_DIR/bench-data): the measurements cover the rest")
     instructions = count_instructions(build, results, count_plan(programs, cases, args.quick), args.jobs)
@@ -297,7 +298,7 @@ def main():
                 "format": m.FORMAT,
                 "quick": args.quick,
                 "repetitions": None if args.quick else REPETITIONS,
-                "meta": metadata(Path(__file__).resolve().parent.parent, build, context, started, load_at_start),
+                "meta": metadata(build, context, started, load_at_start),
                 "programs": programs,
                 "cases": cases,
                 "instructions": instructions,

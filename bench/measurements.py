@@ -11,17 +11,27 @@ for the input synthetic:65536).
 
 import json
 import re
+import statistics
+import subprocess
 
-FORMAT = 1
+FORMAT = 2
 CONVERSIONS = ("parse", "serialize")
 # Inputs for the heap measurements alone: long strings, where releasing the
 # document early shows.
 TEXT_INPUT = "synthetic-text:4194304"
 
-# Loads above this share of the logical CPUs make the times unreliable.
-BUSY_SHARE = 0.5
-
 _SIZED = re.compile(r"^(.*)-(\d+)([KM])$")
+
+
+def git(repo, *arguments):
+    done = subprocess.run(["git", "-C", str(repo), *arguments], capture_output=True, text=True)
+    return done.stdout.strip() if done.returncode == 0 else None
+
+
+def last_source_commit(repo):
+    """The last commit that touched the library's source, src/, and whether
+    the checkout has changed it since."""
+    return git(repo, "log", "-1", "--format=%H", "--", ":/src"), bool(git(repo, "status", "--porcelain", "--", ":/src"))
 
 
 def split(name):
@@ -43,17 +53,26 @@ def size_of(subject):
     return int(input_of(subject).split(":")[1]) if match and match.group(1) == "synthetic" else None
 
 
-def size_label(size):
-    return f"{size >> 20} MiB" if size >= 1 << 20 else f"{size >> 10} KiB"
-
-
 def heap_key(direction, input_name, path):
     return f"{direction}/{input_name}/{path}"
 
 
+def context_libraries_of(names):
+    """The other JSON libraries among case names of bench_context."""
+    return [p for p in dict.fromkeys(split(n)[2] for n in names) if p != "qt"]
+
+
+def corpora_of(names):
+    """The corpora among case names of bench_corpora: its subjects that are
+    not generated."""
+    subjects = dict.fromkeys(split(n)[1] for n in names if split(n)[0] == "parse")
+    return [s for s in subjects if not s.startswith("synthetic")]
+
+
 class Measurements:
-    """Read access to a measurements file: times are the fastest run, since
-    other work on the machine only ever adds time."""
+    """Read access to one release's measurements file. Times are the median
+    of the interleaved runs: a burst of other work moves the fastest run of
+    either path, but seldom the middle one."""
 
     def __init__(self, data):
         if data.get("format") != FORMAT:
@@ -61,64 +80,42 @@ class Measurements:
         self.data = data
         self.meta = data["meta"]
         self.quick = data["quick"]
-        loads = [self.meta["load_average"][when][0] for when in ("start", "end")]
-        self.busy = max(loads) > BUSY_SHARE * self.meta["logical_cpus"]
-        self._cases = data["cases"]
-        self._instructions = data["instructions"]
-        self._heap = data["heap"]
 
     @classmethod
     def load(cls, path):
         return cls(json.loads(path.read_text()))
 
-    def names(self, program=None):
-        """Case names in the order the programs list them."""
-        programs = [program] if program else list(self.data["programs"])
-        return [name for p in programs for name in self.data["programs"].get(p, [])]
+    def names(self, program):
+        return self.data["programs"].get(program, [])
 
-    def subjects(self, program, group="parse"):
-        seen = []
-        for name in self.names(program):
-            g, subject, _ = split(name)
-            if g == group and subject not in seen:
-                seen.append(subject)
-        return seen
-
-    def _run(self, name):
-        case = self._cases.get(name)
-        if not case or case.get("error") or not case["runs"]:
-            return None
-        return min(case["runs"], key=lambda run: run["cpu_ns"])
+    def _median(self, name, key):
+        case = self.data["cases"].get(name)
+        values = [run[key] for run in case["runs"] if run[key]] if case and not case.get("error") else []
+        return statistics.median(values) if values else None
 
     def time(self, name):
-        run = self._run(name)
-        return run["cpu_ns"] if run else None
+        return self._median(name, "cpu_ns")
 
     def rate(self, name):
-        run = self._run(name)
-        return run.get("bytes_per_second") if run else None
+        return self._median(name, "bytes_per_second")
 
     def failures(self):
         """Google Benchmark's reason by case, for every case that did not
         measure."""
-        return {name: case["error"] for name, case in self._cases.items() if case.get("error")}
+        return {name: case["error"] for name, case in self.data["cases"].items() if case.get("error")}
 
     def count(self, name):
-        entry = self._instructions.get(name)
+        entry = self.data["instructions"].get(name)
         return entry["per_call"] if entry else None
 
     def heap(self, direction, input_name, path):
-        return self._heap.get(heap_key(direction, input_name, path))
+        return self.data["heap"].get(heap_key(direction, input_name, path))
 
-    # What the cases are, from their names alone ------------------------------
+    def subjects(self, program):
+        return list(dict.fromkeys(split(n)[1] for n in self.names(program) if split(n)[0] == "parse"))
 
-    @property
-    def values(self):
-        return self.subjects("bench_values")
-
-    @property
-    def lone_values(self):
-        return [s for s in self.values if f"parse/{s}/qt-envelope" in self.names("bench_values")]
+    def has_envelope(self, subject):
+        return f"parse/{subject}/qt-envelope" in self.names("bench_values")
 
     @property
     def corpora(self):
@@ -136,21 +133,9 @@ class Measurements:
     @property
     def counted_sizes(self):
         """(bytes, subject) of the synthetic documents counted."""
-        subjects = {split(name)[1] for name in self._instructions}
+        subjects = {split(name)[1] for name in self.data["instructions"]}
         return sorted((size_of(s), s) for s in subjects if size_of(s))
 
     @property
     def heap_inputs(self):
-        return list(dict.fromkeys(entry["input"] for entry in self._heap.values()))
-
-
-def context_libraries_of(names):
-    """The other JSON libraries among case names of bench_context."""
-    return [p for p in dict.fromkeys(split(n)[2] for n in names) if p != "qt"]
-
-
-def corpora_of(names):
-    """The corpora among case names of bench_corpora: its subjects that are
-    not generated."""
-    subjects = dict.fromkeys(split(n)[1] for n in names if split(n)[0] == "parse")
-    return [s for s in subjects if not s.startswith("synthetic")]
+        return list(dict.fromkeys(entry["input"] for entry in self.data["heap"].values()))

@@ -1,307 +1,384 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Writes docs/benchmarks.md and its plot from a measurements file that
-bench/measure.py wrote, and judges the goals.
+"""Writes docs/benchmarks.md and its plot from the measurements files that
+bench/measure.py wrote, one per Qt release, and judges the goals.
 
-    python3 bench/report.py build-bench/bench-results/measurements.json --docs docs
-    python3 bench/report.py build-bench/bench-results/measurements.json --check
+    python3 bench/report.py MEASUREMENTS... --docs docs [--check]
+    python3 bench/report.py --check-source [--docs docs]
 
 --check prints every goal's verdict and exits with 1 when one is missed or
-a case failed.
+a case failed. --check-source exits with 1 unless the page was measured on
+the library source as it is: the commit it names is the last that touched
+src/, and nothing in src/ has changed since.
 """
 
 import argparse
+import re
 import shutil
 import subprocess
 import sys
 from pathlib import Path
+from typing import Callable, NamedTuple
 
-import goals
-from goals import heap_input_label, percent, ratio
-from measurements import CONVERSIONS, Measurements, size_label
+from measurements import CONVERSIONS, TEXT_INPUT, Measurements, git, last_source_commit
+
+ROOT = Path(__file__).resolve().parent.parent
+SOURCE_LINE = re.compile(r"^- Library source: commit ([0-9a-f]{7,40})(.*)$", re.M)
+
 
 def log(message):
     print(message, file=sys.stderr, flush=True)
 
 
-# --- formatting ---------------------------------------------------------------
+# --- cells and tables -----------------------------------------------------------
 
 
-def fmt_ratio(value):
-    return "–" if value is None else f"{value:.4f}"
-
-
-def fmt_count(value):
-    return "–" if value is None else f"{value:,.0f}"
-
-
-def fmt_ns(value):
-    if value is None:
-        return "–"
-    if value >= 1e6:
-        return f"{value / 1e6:,.2f} ms"
-    if value >= 1e3:
-        return f"{value / 1e3:,.1f} µs"
-    return f"{value:,.0f} ns"
-
-
-def fmt_rate(value):
-    return "–" if not value else f"{value / 1048576:,.1f}"
-
-
-def fmt_share(value):
-    return "–" if value is None else percent(value).lstrip("+")
-
-
-def fmt_times(value):
-    return "–" if value is None else f"{value:.2f} ×"
-
-
-def table(header, rows):
-    lines = ["| " + " | ".join(header) + " |", "|" + "|".join("---" for _ in header) + "|"]
-    lines += ["| " + " | ".join(str(cell) for cell in row) + " |" for row in rows]
-    return "\n".join(lines)
+def ratio(a, b):
+    return a / b if a is not None and b else None
 
 
 def difference(a, b):
     return a - b if a is not None and b is not None else None
 
 
+def fmt_ns(value):
+    if value >= 1e6:
+        return f"{value / 1e6:,.2f} ms"
+    return f"{value / 1e3:,.1f} µs" if value >= 1e3 else f"{value:,.0f} ns"
+
+
+def size_label(size):
+    return f"{size >> 20} MiB" if size >= 1 << 20 else f"{size >> 10} KiB"
+
+
+FORMATS = {
+    "text": str,
+    "ratio": lambda v: f"{v:.4f}",
+    "count": lambda v: f"{v:,.0f}",
+    "ns": fmt_ns,
+    "rate": lambda v: f"{v / 1048576:,.1f}",
+    "share": lambda v: f"{100 * v:.2f} %",
+    "times": lambda v: f"{v:.2f} ×",
+    "per-byte": lambda v: f"{v:.1f}",
+}
+
+
+class Column(NamedTuple):
+    header: str
+    key: str
+    kind: str = "text"
+
+
+def table(columns, rows):
+    """Markdown of rows (dicts) under columns; a missing figure shows as –."""
+
+    def cell(column, row):
+        value = row.get(column.key)
+        return "–" if value is None else FORMATS[column.kind](value)
+
+    lines = ["| " + " | ".join(c.header for c in columns) + " |", "|" + "|".join("---" for _ in columns) + "|"]
+    return "\n".join(lines + ["| " + " | ".join(cell(c, r) for c in columns) + " |" for r in rows])
+
+
+def compared(data, lib, base, **row):
+    """row with Tolvane's and the baseline's instructions and time, and their
+    ratios."""
+    lib_c, base_c, lib_t, base_t = data.count(lib), data.count(base), data.time(lib), data.time(base)
+    return dict(row, lib_c=lib_c, base_c=base_c, c_ratio=ratio(lib_c, base_c), lib_t=lib_t, base_t=base_t,
+                t_ratio=ratio(lib_t, base_t))
+
+
+# --- what each table holds ------------------------------------------------------------
+
+
+def main_rows(data):
+    """Lone values against the envelope by hand; small maps and corpora
+    against Qt's calls."""
+    rows = []
+    for kind, subjects in (("value", data.subjects("bench_values")), ("corpus", data.corpora)):
+        for subject in subjects:
+            lone = data.has_envelope(subject)
+            base, row_kind = ("qt-envelope", "lone") if lone else ("qt", kind)
+            for d in CONVERSIONS:
+                name = f"{d}/{subject}/"
+                rows.append(compared(data, name + "tolvane", name + base, case=subject, d=d, kind=row_kind))
+    return rows
+
+
+MAIN = [Column("case", "case"), Column("", "d"), Column("Tolvane instr.", "lib_c", "count")]
+MAIN += [Column("baseline instr.", "base_c", "count"), Column("instr. ratio", "c_ratio", "ratio")]
+MAIN += [Column("Tolvane time", "lib_t", "ns"), Column("baseline time", "base_t", "ns")]
+MAIN += [Column("time ratio", "t_ratio", "ratio")]
+
+
 # The depth-check probes walk a chain too deep to write after the value; the
 # chain's own walk, measured on list-one, is taken away.
-def depth_time(data, subject):
-    return difference(data.time(f"depth-check/{subject}/tolvane"), data.time("depth-check/list-one/tolvane"))
+def depth(data, subject, figure):
+    return difference(figure(f"depth-check/{subject}/tolvane"), figure("depth-check/list-one/tolvane"))
 
 
-def depth_count(data, subject):
-    return difference(data.count(f"depth-check/{subject}/tolvane"), data.count("depth-check/list-one/tolvane"))
+def check_rows(data):
+    rows = []
+    for corpus in data.corpora:
+        row = {"case": corpus}
+        for figure, suffix in ((data.time, "t"), (data.count, "c")):
+            row["depth_" + suffix] = depth(data, corpus, figure)
+            row["depth_share_" + suffix] = ratio(row["depth_" + suffix], figure(f"serialize/{corpus}/qt"))
+            search = difference(figure(f"feff-search/{corpus}/tolvane"), figure(f"feff-search/{corpus}/qt"))
+            row["search_" + suffix] = search
+            row["search_share_" + suffix] = ratio(search, figure(f"parse/{corpus}/qt"))
+        rows.append(row)
+    return rows
 
 
-# --- sections -------------------------------------------------------------------
+CHECKS = [Column("corpus", "case"), Column("depth check time", "depth_t", "ns")]
+CHECKS += [Column("share", "depth_share_t", "share"), Column("instr.", "depth_c", "count")]
+CHECKS += [Column("share", "depth_share_c", "share"), Column("U+FEFF search time", "search_t", "ns")]
+CHECKS += [Column("share", "search_share_t", "share"), Column("instr.", "search_c", "count")]
+CHECKS += [Column("share", "search_share_c", "share")]
 
 
-def introduction(data):
-    meta = data.meta
-    repetitions = data.data["repetitions"]
-    runs = (
-        f"the fastest of repeated runs ({repetitions['interleaved']}, in random order; "
-        f"{repetitions['large']} in a row for the synthetic documents of 1 MiB and more)"
-        if repetitions
-        else "of a single run"
-    )
-    minutes = max(1, round(meta["seconds"] / 60))
+def size_rows(data):
+    rows = []
+    for size, subject in data.sizes:
+        row = {"size": size_label(size)}
+        for d in CONVERSIONS:
+            lib, qt = f"{d}/{subject}/tolvane", f"{d}/{subject}/qt"
+            row.update({f"{d}_lib": data.rate(lib), f"{d}_qt": data.rate(qt)})
+            row[f"{d}_ratio"] = ratio(data.time(lib), data.time(qt))
+        row["depth_share"] = ratio(depth(data, subject, data.time), data.time(f"serialize/{subject}/qt"))
+        rows.append(row)
+    return rows
+
+
+def per_byte_rows(data):
+    rows = []
+    for size, subject in data.counted_sizes:
+        row = {"size": size_label(size)}
+        for d in CONVERSIONS:
+            lib, qt = data.count(f"{d}/{subject}/tolvane"), data.count(f"{d}/{subject}/qt")
+            row.update({f"{d}_lib": ratio(lib, size), f"{d}_qt": ratio(qt, size), f"{d}_ratio": ratio(lib, qt)})
+        rows.append(row)
+    return rows
+
+
+def by_direction(kind, what):
+    columns = []
+    for d in CONVERSIONS:
+        columns += [Column(f"{d} Tolvane{what}", f"{d}_lib", kind), Column(f"{d} Qt{what}", f"{d}_qt", kind)]
+        columns.append(Column("time ratio" if kind == "rate" else "instr. ratio", f"{d}_ratio", "ratio"))
+    return [Column("size", "size")] + columns
+
+
+SIZES = by_direction("rate", " MiB/s") + [Column("depth check share", "depth_share", "share")]
+PER_BYTE = by_direction("per-byte", "")
+
+
+def heap_label(input_name):
+    return f"long strings, {size_label(int(input_name.split(':')[1]))}" if input_name == TEXT_INPUT else input_name
+
+
+def heap_rows(data):
+    rows = []
+    for input_name in data.heap_inputs:
+        for d in CONVERSIONS:
+            lib, qt = data.heap(d, input_name, "tolvane"), data.heap(d, input_name, "qt")
+            if not lib or not qt:
+                continue
+            size = lib["text_bytes"]
+            row = {"input": heap_label(input_name), "name": input_name, "d": d, "text": f"{size / 1048576:.2f} MiB"}
+            for path in ("tolvane", "qt", "nlohmann", "simdjson"):
+                entry = data.heap(d, input_name, path)
+                row[path] = entry["peak_bytes"] / size if entry else None
+            row.update(ratio=lib["peak_bytes"] / qt["peak_bytes"], kept=lib["retained_bytes"] / size)
+            steps = {s["step"]: s for s in (data.heap(d, input_name, "qt-steps") or {}).get("steps", [])}
+            for number, step in enumerate(s for s in steps if s != "release"):
+                row[f"step{number}"] = (
+                    f"{step} {steps[step]['after_bytes'] / size:.2f} / {steps[step]['peak_bytes'] / size:.2f}"
+                )
+            if d == "serialize" and steps:
+                # The Qt path's peak had it released the document before
+                # decoding the text: the highest point before the decoding,
+                # or the decoding's own less the document.
+                before = max(steps["fromVariant"]["peak_bytes"], steps["toJson"]["peak_bytes"])
+                released = steps["fromUtf8"]["peak_bytes"] - steps["fromVariant"]["after_bytes"]
+                row["early"] = lib["peak_bytes"] / max(before, released)
+            rows.append(row)
+    return rows
+
+
+HEAP = [Column("input", "input"), Column("", "d"), Column("text", "text"), Column("Tolvane peak", "tolvane", "times")]
+HEAP += [Column("Qt peak", "qt", "times"), Column("ratio", "ratio", "ratio"), Column("kept", "kept", "times")]
+HEAP += [Column("nlohmann", "nlohmann", "times"), Column("simdjson", "simdjson", "times")]
+STEPS = [Column("input", "input"), Column("", "d")] + [Column(f"step {n + 1}", f"step{n}") for n in range(3)]
+
+
+def context_rows(data):
+    rows = []
+    for corpus in data.corpora:
+        for d in CONVERSIONS:
+            qt = f"{d}/{corpus}/qt"
+            row = {"case": corpus, "d": d, "qt": data.rate(qt)}
+            for lib in data.context_libraries:
+                name = f"{d}/{corpus}/{lib}"
+                row.update({lib: data.rate(name), lib + "_ratio": ratio(data.time(qt), data.time(name))})
+            rows.append(row)
+    return rows
+
+
+def context_columns(data):
+    columns = [Column("corpus", "case"), Column("", "d"), Column("Qt MiB/s", "qt", "rate")]
+    for lib in data.context_libraries:
+        columns += [Column(f"{lib} MiB/s", lib, "rate"), Column(f"Qt time / {lib}", lib + "_ratio", "ratio")]
+    return columns
+
+
+# --- goals ------------------------------------------------------------------------
+
+
+class Goal(NamedTuple):
+    """Met when the largest figure under key, over the rows of a table that
+    match every item of pick, is at most limit. Time moves with the
+    machine's load, so the goals are in instructions and heap bytes."""
+
+    name: str
+    table: Callable
+    pick: dict
+    key: str
+    limit: float
+
+
+GOALS = [
+    Goal("corpora, parse: instructions over Qt's", main_rows, {"kind": "corpus", "d": "parse"}, "c_ratio", 1.002),
+    Goal(
+        "corpora, serialize: instructions over Qt's", main_rows, {"kind": "corpus", "d": "serialize"}, "c_ratio", 1.01
+    ),
+    Goal("lone values: instructions over the envelope by hand", main_rows, {"kind": "lone"}, "c_ratio", 1.0),
+    Goal("parse peak heap on canada.json, × the file", heap_rows, {"name": "canada", "d": "parse"}, "tolvane", 7.5),
+    # Allocator rounding moves the peaks by a few bytes; keeping the document
+    # while decoding adds a quarter on long strings.
+    Goal(
+        "serialize releases the document before decoding: peak over the Qt path's had it done so",
+        heap_rows,
+        {"d": "serialize"},
+        "early",
+        1.01,
+    ),
+]
+
+
+class Verdict(NamedTuple):
+    value: float  # None: not measured
+    where: str
+    met: bool
+
+
+def judge(goal, data):
+    rows = [r for r in goal.table(data) if r.get(goal.key) is not None and goal.pick.items() <= r.items()]
+    figures = [(r[goal.key], f"{r['d']} {r.get('case') or r['input']}") for r in rows]
+    if not figures:
+        return Verdict(None, "", True)
+    value, where = max(figures)
+    return Verdict(value, where, value <= goal.limit)
+
+
+def verdict_text(verdict):
+    if verdict.value is None:
+        return "not measured"
+    return f"{verdict.value:.4f} ({verdict.where}), " + ("met" if verdict.met else "**missed**")
+
+
+# --- the page -----------------------------------------------------------------------
+
+
+def release(data):
+    return f"Qt {data.meta['qt_version']}"
+
+
+def introduction(releases):
+    first = releases[0].meta
+    minutes = max(1, round(max(d.meta["seconds"] for d in releases) / 60))
     lines = [
         "# Benchmarks",
         "",
-        f"Generated by `scripts/bench` on {meta['date'][:10]} "
-        f"(about {minutes} minute{'' if minutes == 1 else 's'}); do not edit by hand. "
-        "Each case runs Tolvane and the bare Qt calls it is built on side by side in the same run:",
+        f"Generated by `scripts/bench` on {first['date'][:10]} (about {minutes} minute"
+        f"{'' if minutes == 1 else 's'}, the releases side by side); do not edit by hand. Each case "
+        "runs Tolvane and the bare Qt calls it is built on in the same run, on "
+        f"{', '.join(release(d) for d in releases)}:",
         "",
         "- **parse**, Qt path: `QJsonDocument::fromJson(text.toUtf8()).toVariant()` on the same `QString`;",
         "- **serialize**, Qt path: "
         "`QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact))`.",
         "",
-        "Qt's documents cannot hold a lone value, so for lone values the Qt path gets the envelope "
-        "ready made (the text, or the one-member map, that Tolvane writes). The *by hand* column "
-        "adds what a program without the library would have to do itself: build that map before "
-        "`fromVariant`, or look the member up and convert it after `toVariant`.",
+        "Qt's documents cannot hold a lone value, so for lone values the baseline is what a program "
+        "without the library writes by hand: it builds the one-member map before `fromVariant`, or "
+        "looks the member up and converts it after `toVariant`.",
         "",
-        "Instructions are counted by callgrind around the calls alone (set-up excluded; a call "
-        "includes releasing its result), so they are exact and do not depend on the machine's "
-        f"load. Times are CPU time per call, {runs}; they move with the machine's "
-        "load by several per cent, which the instruction counts do not. Ratios above 1 mean "
-        "Tolvane is slower. Peak heap is the highest number of heap bytes in use during one call "
-        "(as `malloc_usable_size` reports them), over what was in use before it, input included.",
+        "Instructions, counted by callgrind around the calls alone (set-up excluded; a call includes "
+        "releasing its result), are the judged figures: they are exact and do not depend on the "
+        "machine's load. Times are CPU time per call, the median of "
+        + (f"{releases[0].data['repetitions']['interleaved']} runs in random order "
+           "(in a row for the synthetic documents of 1 MiB and more)" if releases[0].data["repetitions"]
+           else "a single run")
+        + ", shown as a check on the counts; the releases are measured at the same time, so they move "
+        "with the machine's load by several per cent. Ratios above 1 mean Tolvane is slower. Peak heap "
+        "is the highest number of heap bytes in use during one call (as `malloc_usable_size` reports "
+        "them), over what was in use before it, input included.",
+        "",
+        "Machine: "
+        + "; ".join(
+            [f"{first['cpu']}, {first['logical_cpus']} logical CPUs"]
+            + ([f"{first['memory_bytes'] / 1024**3:.1f} GiB"] if first["memory_bytes"] else [])
+            + [", ".join(f"L{c['level']} {c['type'].lower()} {c['size'] // 1024} KiB" for c in first["caches"])]
+        ).rstrip("; ")
+        + ".",
     ]
-    if data.quick:
+    if any(d.quick for d in releases):
         lines += ["", "**Quick run:** every case ran once, at small sizes; the times below are not meaningful."]
-    if data.busy:
-        start, end = (meta["load_average"][when][0] for when in ("start", "end"))
-        lines += [
-            "",
-            f"**Loaded machine:** the load average was {start:.1f} at the start and {end:.1f} at "
-            f"the end, on {meta['logical_cpus']} logical CPUs, so the times below are less "
-            "reliable than usual and goals in time are not judged; instruction counts and peak heap "
-            "are not affected.",
-        ]
     return lines
 
 
-def machine(data):
-    meta = data.meta
-    source = meta["source"]
+def goals_section(releases):
+    columns = [Column("goal", "goal"), Column("limit", "limit")] + [Column(release(d), release(d)) for d in releases]
+    rows = [{"goal": g.name, "limit": f"≤ {g.limit:g}"} for g in GOALS]
+    for row, goal in zip(rows, GOALS):
+        row.update({release(d): verdict_text(judge(goal, d)) for d in releases})
+    lines = ["## Goals", "", table(columns, rows), ""]
+    lines.append("`./scripts/bench --check` fails when a goal is missed or a case failed.")
+    for data in releases:
+        failed = data.failures()
+        if failed:
+            lines += ["", f"**Failed cases on {release(data)}**, left out of the tables and the goals:", ""]
+            lines += [f"- `{name}`: {reason}" for name, reason in failed.items()]
+    return lines
+
+
+def release_section(data):
+    meta, source = data.meta, data.meta["source"]
+    loads = "; ".join(", ".join(f"{x:.2f}" for x in meta["load_average"][w]) for w in ("start", "end"))
     info = {
-        "CPU": f"{meta['cpu']}, {meta['logical_cpus']} logical CPUs",
-        "Memory": f"{meta['memory_bytes'] / 1024**3:.1f} GiB" if meta["memory_bytes"] else "unknown",
         "System": meta["system"],
         "Compiler": meta["compiler"],
-        "Qt": meta["qt_version"],
-        "Caches": ", ".join(
-            f"L{c['level']} {c['type'].lower()} {c['size'] // 1024} KiB" for c in meta["caches"]
-        ),
-        "Load average at start and end": "; ".join(
-            ", ".join(f"{x:.2f}" for x in meta["load_average"][when]) for when in ("start", "end")
-        ),
         "Packages": ", ".join(f"{p} {v or 'not installed'}" for p, v in meta["packages"].items()),
-        "Library source": "not a git checkout"
-        if not source["commit"]
-        else f"commit {source['commit']}"
-        + (" with uncommitted changes in src/ or include/" if source["uncommitted_changes"] else ""),
+        "Load average at start and end": loads,
+        "Library source": f"commit {source['commit']}"
+        + (" with uncommitted changes in src/" if source["uncommitted_changes"] else "")
+        if source["commit"] else "not a git checkout",
     }
-    return ["## Machine", ""] + [f"- {key}: {value}" for key, value in info.items() if value]
-
-
-VERDICT_TEXT = {
-    goals.MET: "met",
-    goals.MET_RELATIVE: "met relative to Qt, which misses it alone",
-    goals.MISSED: "**missed**",
-    goals.CONTEXT: "not a goal",
-    goals.UNMEASURED: "not measured",
-    goals.QUICK: "not judged (quick run)",
-    goals.BUSY: "not judged (loaded machine)",
-}
-
-
-def goals_section(data, verdicts):
-    rows = [
-        [v.goal.name, goals.limit_text(v.goal), v.figure.text if v.figure else "–", VERDICT_TEXT[v.state]]
-        for v in verdicts
+    return [f"## {release(data)}", ""] + [f"- {key}: {value}" for key, value in info.items()] + [
+        "",
+        "The baseline is the envelope by hand for the lone values, Qt's calls for the maps and the corpora.",
+        "",
+        table(MAIN, main_rows(data)),
     ]
+
+
+def details(data):
+    """The sections that explain the figures, from one release."""
     lines = [
-        "## Goals",
+        f"## Where the time goes, on {release(data)}",
         "",
-        table(["goal", "limit", "measured", ""], rows),
-        "",
-        "A goal that Qt's own path misses too is judged on Tolvane relative to Qt where that can be "
-        "measured (for the time per MiB, Tolvane's time over Qt's at each size): Tolvane cannot "
-        "make Qt's part faster, but must not add to it. `python3 bench/report.py "
-        "MEASUREMENTS --check` fails when a goal is missed or a case failed.",
-        "",
-    ]
-    failed = data.failures()
-    if failed:
-        lines += ["**Failed cases**, left out of the tables and the goals:", ""]
-        lines += [f"- `{name}`: {reason}" for name, reason in failed.items()] + [""]
-    notes = []
-    for corpus in data.corpora:
-        lib_c, qt_c = data.count(f"serialize/{corpus}/tolvane"), data.count(f"serialize/{corpus}/qt")
-        depth_c = depth_count(data, corpus)
-        if None not in (lib_c, qt_c, depth_c):
-            notes.append(
-                f"- serialize {corpus}: {fmt_count(lib_c - qt_c)} instructions more than Qt "
-                f"({percent((lib_c - qt_c) / qt_c)}), of which the depth check alone is "
-                f"{fmt_count(depth_c)} ({fmt_share(depth_c / qt_c)} of Qt's count);"
-            )
-    if notes:
-        lines += ["Where the extra instructions of `serialize` go:", ""] + notes + [""]
-    if data.lone_values:
-        lines += [
-            "For lone values most of the difference from the ready-made envelope is the envelope "
-            "itself: building the one-member map (serialize) or finding the member and "
-            "converting it (parse). A program that carried lone values with Qt alone would pay "
-            "that too, which the *by hand* comparison shows; what Tolvane adds beyond it is the "
-            "checks (null, validity, non-finite numbers, depth), the U+FEFF search and the moves.",
-            "",
-        ]
-    per_byte = {}
-    for d in CONVERSIONS:
-        series = [ratio(data.count(f"{d}/{s}/qt"), size) for size, s in data.counted_sizes]
-        series = [v for v in series if v is not None]
-        if len(series) > 1:
-            per_byte[d] = max(series) / min(series)
-    time_ratios = [
-        ratio(data.time(f"{d}/{s}/tolvane"), data.time(f"{d}/{s}/qt")) for _, s in data.sizes for d in CONVERSIONS
-    ]
-    time_ratios = [r for r in time_ratios if r is not None]
-    if per_byte and time_ratios:
-        described = ", ".join(f"{d} {v:.3f}" for d, v in per_byte.items())
-        lines += [
-            "Time per MiB: the instructions per byte of both paths stay the same across sizes "
-            f"(largest over smallest: {described}), so the rising time per MiB of large documents "
-            "is the memory hierarchy: Qt's parsed tree is several times larger than its text and "
-            "outgrows the caches. Tolvane's time over Qt's ranges from "
-            f"{min(time_ratios):.3f} to {max(time_ratios):.3f} across the sizes; its instruction "
-            "ratio, which the machine's load does not move, is the same at every size counted.",
-            "",
-        ]
-    return lines[:-1]
-
-
-def lone_values(data):
-    rows = []
-    for case in data.values:
-        for d in CONVERSIONS:
-            lib_t, qt_t, hand_t = (data.time(f"{d}/{case}/{p}") for p in ("tolvane", "qt", "qt-envelope"))
-            lib_c, qt_c, hand_c = (data.count(f"{d}/{case}/{p}") for p in ("tolvane", "qt", "qt-envelope"))
-            rows.append(
-                [
-                    case,
-                    d,
-                    fmt_ns(lib_t),
-                    fmt_ns(qt_t),
-                    fmt_ratio(ratio(lib_t, qt_t)),
-                    fmt_ratio(ratio(lib_t, hand_t)),
-                    fmt_count(lib_c),
-                    fmt_count(qt_c),
-                    fmt_ratio(ratio(lib_c, qt_c)),
-                    fmt_count(hand_c),
-                    fmt_ratio(ratio(lib_c, hand_c)),
-                ]
-            )
-    header = ["case", "", "Tolvane time", "Qt time", "time ratio", "time vs by hand", "Tolvane instr."]
-    header += ["Qt instr.", "instr. ratio", "by hand instr.", "instr. vs by hand"]
-    return ["## Lone values and small maps", "", table(header, rows)]
-
-
-def corpora(data):
-    rows = []
-    for corpus in data.corpora:
-        for d in CONVERSIONS:
-            lib, qt = f"{d}/{corpus}/tolvane", f"{d}/{corpus}/qt"
-            rows.append(
-                [
-                    corpus,
-                    d,
-                    fmt_rate(data.rate(lib)),
-                    fmt_rate(data.rate(qt)),
-                    fmt_ratio(ratio(data.time(lib), data.time(qt))),
-                    fmt_count(data.count(lib)),
-                    fmt_count(data.count(qt)),
-                    fmt_ratio(ratio(data.count(lib), data.count(qt))),
-                ]
-            )
-    header = ["corpus", "", "Tolvane MiB/s", "Qt MiB/s", "time ratio", "Tolvane instr.", "Qt instr."]
-    return [
-        "## Corpora",
-        "",
-        "`../shared/bench-data`, from nativejson-benchmark. Throughput in MiB of JSON text per second.",
-        "",
-        table(header + ["instr. ratio"], rows),
-    ]
-
-
-def checks(data):
-    rows = []
-    for corpus in data.corpora:
-        depth_t, depth_c = depth_time(data, corpus), depth_count(data, corpus)
-        search_t = difference(data.time(f"feff-search/{corpus}/tolvane"), data.time(f"feff-search/{corpus}/qt"))
-        search_c = difference(data.count(f"feff-search/{corpus}/tolvane"), data.count(f"feff-search/{corpus}/qt"))
-        rows.append(
-            [
-                corpus,
-                fmt_ns(depth_t),
-                fmt_share(ratio(depth_t, data.time(f"serialize/{corpus}/qt"))),
-                fmt_count(depth_c),
-                fmt_share(ratio(depth_c, data.count(f"serialize/{corpus}/qt"))),
-                fmt_ns(search_t),
-                fmt_share(ratio(search_t, data.time(f"parse/{corpus}/qt"))),
-                fmt_count(search_c),
-                fmt_share(ratio(search_c, data.count(f"parse/{corpus}/qt"))),
-            ]
-        )
-    header = ["corpus", "depth check time", "share", "instr.", "share", "U+FEFF search time", "share"]
-    lines = [
-        "## The two checks on their own",
+        "### The two checks on their own",
         "",
         "Measured from outside through the public functions. **Depth check:** serializing "
         "`[value, a list nested 1100 deep]` is refused right after the check has walked all of "
@@ -311,147 +388,65 @@ def checks(data):
         "Tolvane the search as well; the difference is the search. Shares are of the Qt path's "
         "serialize (depth check) or parse (search) of the same corpus.",
         "",
-        table(header + ["instr.", "share"], rows),
+        table(CHECKS, check_rows(data)),
     ]
-    feff = "parse/synthetic-feff-1M"
-    lib_t, qt_t = data.time(f"{feff}/tolvane"), data.time(f"{feff}/qt")
-    if lib_t is not None:
+    feff = compared(data, "parse/synthetic-feff-1M/tolvane", "parse/synthetic-feff-1M/qt", d="parse")
+    if feff["t_ratio"]:
         lines += [
             "",
             "Worst case of the U+FEFF rewrite: a 1 MiB synthetic document in which every string "
-            "starts with U+FEFF, so Tolvane copies the text once to escape them all (Qt drops them): "
-            f"parse {fmt_ns(lib_t)} against {fmt_ns(qt_t)}, time ratio {fmt_ratio(ratio(lib_t, qt_t))}, "
-            "instruction ratio "
-            f"{fmt_ratio(ratio(data.count(f'{feff}/tolvane'), data.count(f'{feff}/qt')))}.",
+            "starts with U+FEFF, so Tolvane copies the text once to escape them all (Qt drops them):",
+            "",
+            table(MAIN[1:], [feff]),
         ]
-    return lines
-
-
-def sizes(data):
-    rows = []
-    for size, subject in data.sizes:
-        row = [size_label(size)]
-        for d in CONVERSIONS:
-            lib, qt = f"{d}/{subject}/tolvane", f"{d}/{subject}/qt"
-            row += [fmt_rate(data.rate(lib)), fmt_rate(data.rate(qt))]
-            row.append(fmt_ratio(ratio(data.time(lib), data.time(qt))))
-        row.append(fmt_share(ratio(depth_time(data, subject), data.time(f"serialize/{subject}/qt"))))
-        rows.append(row)
-    header = ["size", "parse Tolvane MiB/s", "parse Qt MiB/s", "time ratio", "serialize Tolvane MiB/s"]
-    header += ["serialize Qt MiB/s", "time ratio", "depth check share"]
-    counted = []
-    for size, subject in data.counted_sizes:
-        row = [size_label(size)]
-        for d in CONVERSIONS:
-            lib, qt = data.count(f"{d}/{subject}/tolvane"), data.count(f"{d}/{subject}/qt")
-            row += [
-                "–" if lib is None else f"{lib / size:.1f}",
-                "–" if qt is None else f"{qt / size:.1f}",
-                fmt_ratio(ratio(lib, qt)),
-            ]
-        counted.append(row)
-    return [
-        "## Synthetic documents, 1 KiB to the largest size",
+    if data.sizes:
+        lines += [
+            "",
+            "### Synthetic documents, 1 KiB to the largest size",
+            "",
+            "An array of records of the kind applications store (names and e-mail addresses, some "
+            "outside ASCII, numbers, flags, nested objects and short lists), generated the same "
+            "way on every run. *Depth check share*: the depth check's time (as above) over the Qt "
+            "path's serialize of the same document.",
+            "",
+            "![Throughput against document size](benchmarks-throughput.png)",
+            "",
+            table(SIZES, size_rows(data)),
+            "",
+            "Instructions per byte of text: the work grows linearly with the size, so where the "
+            "time per MiB rises, the cause is the memory hierarchy (a parsed tree is several times "
+            "larger than its text and outgrows the caches), not extra work.",
+            "",
+            table(PER_BYTE, per_byte_rows(data)),
+        ]
+    lines += [
         "",
-        "An array of records of the kind applications store (names and e-mail addresses, some "
-        "outside ASCII, numbers, flags, nested objects and short lists), generated the same "
-        "way on every run.",
-        "",
-        "![Throughput against document size](benchmarks-throughput.png)",
-        "",
-        table(header, rows),
-        "",
-        "*Depth check share*: the time of the depth check alone (measured as above) over the "
-        "Qt path's serialize of the same document.",
-        "",
-        "Instructions per byte of text, counted with callgrind: the work grows linearly with "
-        "the size, so where the time per MiB rises, the cause is the memory hierarchy "
-        "(a parsed tree is several times larger than its text and outgrows the caches), "
-        "not extra work.",
-        "",
-        table(
-            ["size", "parse Tolvane", "parse Qt", "instr. ratio"]
-            + ["serialize Tolvane", "serialize Qt", "instr. ratio"],
-            counted,
-        ),
-    ]
-
-
-def heap(data):
-    rows, steps_rows = [], []
-    for input_name in data.heap_inputs:
-        for d in CONVERSIONS:
-            lib, qt = data.heap(d, input_name, "tolvane"), data.heap(d, input_name, "qt")
-            if not lib or not qt:
-                continue
-            size = lib["text_bytes"]
-
-            def peak(path):
-                entry = data.heap(d, input_name, path)
-                return entry["peak_bytes"] / size if entry else None
-
-            rows.append(
-                [
-                    heap_input_label(input_name),
-                    d,
-                    f"{size / 1048576:.2f} MiB",
-                    fmt_times(peak("tolvane")),
-                    fmt_times(peak("qt")),
-                    fmt_ratio(lib["peak_bytes"] / qt["peak_bytes"]),
-                    fmt_times(lib["retained_bytes"] / size),
-                    fmt_times(peak("nlohmann")),
-                    fmt_times(peak("simdjson")),
-                ]
-            )
-            steps = data.heap(d, input_name, "qt-steps")
-            if steps:
-                steps_rows.append(
-                    [heap_input_label(input_name), d]
-                    + [
-                        f"{s['step']} {s['after_bytes'] / size:.2f} / {s['peak_bytes'] / size:.2f}"
-                        for s in steps["steps"]
-                        if s["step"] != "release"
-                    ]
-                )
-    header = ["input", "", "text", "Tolvane peak", "Qt peak", "ratio", "kept", "nlohmann", "simdjson"]
-    return [
-        "## Peak heap",
+        "### Peak heap",
         "",
         "Peak heap of one call as a multiple of the JSON text's UTF-8 size (the file for the "
         "corpora), over what was in use before the call. *Kept* is what the result holds "
         "afterwards. nlohmann/json and simdjson start from the UTF-8 bytes rather than a "
-        "`QString`; simdjson's parser, which holds its document, is part of its result.",
+        "`QString`; simdjson's parser, which holds its document, is part of its result. Below, "
+        "where the Qt path's peak comes from, step by step (in use after each step / highest "
+        "point within it).",
         "",
-        table(header, rows),
+        table(HEAP, heap_rows(data)),
         "",
-        "Where the Qt path's peak comes from, step by step (in use after each step / highest point within it):",
-        "",
-        table(["input", "", "step 1", "step 2", "step 3"], steps_rows),
+        table(STEPS, heap_rows(data)),
     ]
-
-
-def context(data):
-    libraries = data.context_libraries
-    rows = []
-    for corpus in data.corpora:
-        for d in CONVERSIONS:
-            qt_t = data.time(f"{d}/{corpus}/qt")
-            row = [corpus, d, fmt_rate(data.rate(f"{d}/{corpus}/qt"))]
-            for lib in libraries:
-                name = f"{d}/{corpus}/{lib}"
-                row += [fmt_rate(data.rate(name)), fmt_ratio(ratio(qt_t, data.time(name)))]
-            rows.append(row)
-    header = ["corpus", "", "Qt MiB/s"] + [h for lib in libraries for h in (f"{lib} MiB/s", f"Qt time / {lib}")]
-    return [
-        "## Other JSON libraries, for context",
-        "",
-        "The same corpora read into and written from each library's own values "
-        "(nlohmann/json `json::parse` and `dump`; simdjson's DOM `parser::parse`, reusing "
-        "one parser, and `simdjson::to_string`), from the Debian packages. MiB of JSON text "
-        "per second; the ratio is the Qt path's time over the library's.",
-        "",
-        table(header, rows),
-    ]
+    if data.corpora and data.context_libraries:
+        lines += [
+            "",
+            "### Other JSON libraries, for context",
+            "",
+            "The same corpora read into and written from each library's own values "
+            "(nlohmann/json `json::parse` and `dump`; simdjson's DOM `parser::parse`, reusing "
+            "one parser, and `simdjson::to_string`), from the Debian packages. MiB of JSON text "
+            "per second; the ratio is the Qt path's time over the library's.",
+            "",
+            table(context_columns(data), context_rows(data)),
+        ]
+    return lines
 
 
 def reproducing():
@@ -459,31 +454,22 @@ def reproducing():
         "## Reproducing",
         "",
         "```sh",
-        "./scripts/bench            # everything, about 15 minutes",
-        "./scripts/bench --quick    # every case once, to check that it all runs",
-        "./scripts/bench --check    # also fail when a goal is missed or a case fails",
-        "python3 bench/report.py build-bench/bench-results/measurements.json --docs docs   # render again",
+        "./scripts/bench            # every release; --quick runs every case once",
+        "./scripts/bench --here     # this machine's Qt alone, measured but not rendered",
         "```",
         "",
-        "`scripts/bench` measures with `bench/measure.py`, which writes everything it measured "
-        "and what it ran on to `build-bench/bench-results/measurements.json`, beside the raw "
-        "results (Google Benchmark JSON, callgrind profiles); `bench/report.py` renders this page "
-        "and the plot from that file alone. Single programs: `build-bench/bench/bench_count` runs one "
-        "path once on one input for callgrind, `build-bench/bench/bench_heap` measures one "
-        "call's peak heap; both print their usage when run without arguments.",
+        "Each release's measurements, with the raw results (Google Benchmark JSON, callgrind "
+        "profiles), stay in `build-bench/bench-results/` (this machine) and "
+        "`build-SUITE-bench/bench-results/` (the other Debian releases); `bench/report.py` renders "
+        "this page from those files alone. Single programs: `bench/bench_count` runs one path once "
+        "on one input for callgrind, `bench/bench_heap` measures one call's peak heap; both print "
+        "their usage when run without arguments.",
     ]
 
 
-def render(data, verdicts):
-    sections = [introduction(data), machine(data), goals_section(data, verdicts), lone_values(data)]
-    if data.corpora:
-        sections += [corpora(data), checks(data)]
-    if data.sizes:
-        sections.append(sizes(data))
-    sections.append(heap(data))
-    if data.corpora and data.context_libraries:
-        sections.append(context(data))
-    sections.append(reproducing())
+def render(releases):
+    sections = [introduction(releases), goals_section(releases)]
+    sections += [release_section(d) for d in releases] + [details(releases[0]), reproducing()]
     return "\n\n".join("\n".join(lines) for lines in sections) + "\n"
 
 
@@ -502,7 +488,7 @@ $data << EOD
 EOD
 set terminal pngcairo size 960,560 font "DejaVu Sans,10"
 set output "{png}"
-set title "Throughput against document size (synthetic documents)"
+set title "Throughput against document size (synthetic documents, {release(data)})"
 set xlabel "document size"
 set ylabel "MiB of JSON text per second (CPU time)"
 set logscale x 2
@@ -519,32 +505,67 @@ plot $data using 1:2 with linespoints lw 2 pt 7 title "parse, Tolvane", \\
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
 
 
+# --- the source the page was measured on ---------------------------------------------
+
+
+def source_problems(page, repo=ROOT):
+    """Why page was not measured on repo's source as it is; empty when it
+    was."""
+    named = SOURCE_LINE.findall(page)
+    if not named:
+        return ["it names no library source commit"]
+    if git(repo, "rev-parse", "--is-shallow-repository") == "true":
+        return ["this clone is shallow, so the last commit that touched src/ is unknown: fetch its history"]
+    last, changed = last_source_commit(repo)
+    if not last:
+        return ["no commit touched src/ here, or this is not a git checkout"]
+    problems = ["src/ has uncommitted changes"] if changed else []
+    for commit, rest in dict.fromkeys(named):
+        # git log passes over a merge unless its src/ differs from every
+        # parent's, as when both sides changed it: then it is the commit to
+        # measure.
+        if git(repo, "rev-parse", "--verify", "--quiet", commit + "^{commit}") != last:
+            problems.append(f"it names commit {commit}, but the last commit that touched src/ is {last}")
+        elif rest:
+            problems.append(f"it was measured on commit {commit}{rest}")
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("measurements", type=Path, help="measurements.json from bench/measure.py")
-    parser.add_argument("--docs", type=Path, help="write benchmarks.md and its plot here")
+    parser.add_argument("measurements", type=Path, nargs="*", help="measurements.json of each release, first in full")
+    parser.add_argument("--docs", type=Path, help="the folder of benchmarks.md (default: docs)")
     parser.add_argument("--check", action="store_true", help="exit with 1 when a goal is missed or a case failed")
+    parser.add_argument("--check-source", action="store_true", help="exit with 1 unless the page is for src/ as it is")
     args = parser.parse_args()
-    if not args.docs and not args.check:
-        parser.error("nothing to do: give --docs, --check or both")
+    if args.check_source:
+        page = (args.docs or ROOT / "docs") / "benchmarks.md"
+        problems = source_problems(page.read_text())
+        for problem in problems:
+            log(f"{page} is out of date: {problem}; run ./scripts/bench")
+        sys.exit(1 if problems else 0)
+    if not args.measurements or not (args.docs or args.check):
+        parser.error("give measurements, and --docs, --check or both")
 
-    data = Measurements.load(args.measurements)
-    verdicts = goals.judge_all(data)
+    releases = [Measurements.load(path) for path in args.measurements]
     if args.docs:
         args.docs.mkdir(parents=True, exist_ok=True)
-        (args.docs / "benchmarks.md").write_text(render(data, verdicts))
-        if data.sizes:
-            plot(data, (args.docs / "benchmarks-throughput.png").resolve())
-        log(f"wrote {args.docs / 'benchmarks.md'} and its plot")
+        (args.docs / "benchmarks.md").write_text(render(releases))
+        if releases[0].sizes:
+            plot(releases[0], (args.docs / "benchmarks-throughput.png").resolve())
+        log(f"wrote {args.docs / 'benchmarks.md'}")
     if args.check:
-        for v in verdicts:
-            measured = v.figure.text if v.figure else "–"
-            log(f"{v.state:>30}  {v.goal.name}: {measured} ({goals.limit_text(v.goal)})")
-        # A failed case is often Tolvane disagreeing with Qt, which no goal
-        # would show: its figures are simply absent.
-        for name, reason in data.failures().items():
-            log(f"{'failed':>30}  {name}: {reason}")
-        if any(v.state == goals.MISSED for v in verdicts) or data.failures():
+        missed = False
+        for data in releases:
+            for goal in GOALS:
+                verdict = judge(goal, data)
+                missed |= not verdict.met
+                log(f"{release(data)}: {goal.name} (≤ {goal.limit:g}): {verdict_text(verdict)}")
+            # A failed case is often Tolvane disagreeing with Qt, which no goal
+            # would show: its figures are simply absent.
+            for name, reason in data.failures().items():
+                log(f"{release(data)}: failed {name}: {reason}")
+        if missed or any(d.failures() for d in releases):
             sys.exit(1)
 
 

@@ -39,10 +39,11 @@ tolvane_packages() {
             ;;
         # scripts/lint: clang-format 14 reads the committed .clang-format;
         # clang-tidy brings run-clang-tidy; the analysers read the compile
-        # commands of a configured build.
+        # commands of a configured build; python3 checks that
+        # docs/benchmarks.md is for src/ as it is.
         lint)
             tolvane_packages demo
-            echo clang-format clang-tidy clazy shellcheck git
+            echo clang-format clang-tidy clazy shellcheck git python3
             ;;
         # scripts/test-reproducible: diffoscope names what differs.
         reproducible)

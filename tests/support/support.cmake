@@ -1,9 +1,16 @@
+# Helpers of both the tests and the benchmarks, included by each.
+include_guard(GLOBAL)
+
+# deepvalues.h: values and texts as deep as Qt's parser reads.
+add_library(tolvane_deepvalues INTERFACE)
+target_include_directories(tolvane_deepvalues INTERFACE "${CMAKE_CURRENT_LIST_DIR}")
+target_link_libraries(tolvane_deepvalues INTERFACE TolvaneShared Qt6::Core)
+
 # The malloc replacement of allochook.h, as the target tolvane_allochook:
 # linked by tst_allocation and by bench/bench_heap. An object library, so that
 # the replacement is always linked in, not only when the program calls it.
 # Defined only where it can work: on glibc, whose allocator it wraps, and
 # without a sanitizer, which replaces malloc itself.
-include_guard(GLOBAL)
 include(CheckFunctionExists)
 include(CheckSymbolExists)
 
