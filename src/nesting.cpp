@@ -17,6 +17,7 @@
 #include <QtCore/qstringlist.h>
 #include <QtCore/qversionnumber.h>
 
+#include <array>
 #include <limits>
 #include <type_traits>
 
@@ -43,20 +44,22 @@ bool writerMeasuresStringsInInt()
 // least this much longer than a string in it.
 constexpr qsizetype longestWrittenString = std::numeric_limits<int>::max() - 4;
 
-// Bytes Qt writes for the UTF-16 unit at `at` (a surrogate pair counts two
-// for each of its units).
-qsizetype writtenSize(const char16_t *units, qsizetype size, qsizetype at)
+// Bytes Qt writes for each unit below U+0080: control characters are
+// escaped, as \n or as \u0001, and so are the quotation mark and the backslash.
+constexpr std::array<uchar, 0x80> asciiWrittenSizes = [] {
+    std::array<uchar, 0x80> sizes {};
+    for (int unit = 0; unit < 0x80; ++unit)
+        sizes[unit] = unit >= 0x20 ? 1 : 6;
+    for (const char named : {'\b', '\f', '\n', '\r', '\t', '"', '\\'})
+        sizes[uchar(named)] = 2;
+    return sizes;
+}();
+
+// Bytes Qt writes for the unit at `at`, from U+0080 on (a surrogate pair
+// counts two for each of its units).
+qsizetype nonAsciiWrittenSize(const char16_t *units, qsizetype size, qsizetype at)
 {
     const char16_t unit = units[at];
-    if (unit < 0x20) {
-        const bool named
-                = unit == '\b' || unit == '\f' || unit == '\n' || unit == '\r' || unit == '\t';
-        return named ? 2 : 6;
-    }
-    if (unit == '"' || unit == '\\')
-        return 2;
-    if (unit < 0x80)
-        return 1;
     if (unit < 0x800)
         return 2;
     if (QChar::isHighSurrogate(unit)) {
@@ -76,10 +79,14 @@ bool writable(QStringView text)
     // No unit takes more than six bytes; only longer strings are counted.
     if (text.size() <= longestWrittenString / 6)
         return true;
+    // Hundreds of millions of units: the count stops as soon as it is over.
     const char16_t *const units = text.utf16();
+    const qsizetype size = text.size();
     qsizetype bytes = 0;
-    for (qsizetype at = 0; at < text.size(); ++at)
-        bytes += writtenSize(units, text.size(), at);
+    for (qsizetype at = 0; at < size && bytes <= longestWrittenString; ++at) {
+        const char16_t unit = units[at];
+        bytes += unit < 0x80 ? asciiWrittenSizes[unit] : nonAsciiWrittenSize(units, size, at);
+    }
     return bytes <= longestWrittenString;
 }
 
