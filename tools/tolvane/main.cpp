@@ -48,6 +48,19 @@ int write(const QByteArray &out)
     return writeOutput(out) ? Success : UsageOrFileError;
 }
 
+// Tolvane::serialize says only that it refused. A lone integer that Qt's
+// parser reads is a qlonglong, refused only when the double that the envelope
+// carries it as differs from it.
+QString whySerializeRefused(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::LongLong)
+        return QStringLiteral("a lone %1 cannot travel: the single-value envelope carries a "
+                              "number as a double, so it would read back as %2")
+                .arg(value.toLongLong())
+                .arg(value.toDouble(), 0, 'f', 0);
+    return QStringLiteral("Tolvane::serialize refuses this value");
+}
+
 int serializeCommand(const Input &input, const TopLevel &top)
 {
     const QByteArray &bytes = input.bytes();
@@ -73,7 +86,7 @@ int serializeCommand(const Input &input, const TopLevel &top)
 
     QString json;
     if (!Tolvane::serialize(value, json))
-        return refuse(input, {top.start, QStringLiteral("Tolvane::serialize refuses this value")});
+        return refuse(input, {top.start, whySerializeRefused(value)});
     value = QVariant();
     QByteArray out = json.toUtf8();
     json = QString();
