@@ -111,10 +111,12 @@ Refusal whyParseRefused(const QByteArray &bytes, const TopLevel &top)
                                "array%2")
                         .arg(kindOf(lone), also)};
     }
+    // The library reads a container as readDocument() does, on the same bytes:
+    // what one refuses, so does the other.
     QJsonDocument document;
-    if (!readDocument(bytes, top, document, refusal))
-        return refusal;
-    return {top.start, QStringLiteral("Tolvane::parse refuses this text")};
+    [[maybe_unused]] const bool read = readDocument(bytes, top, document, refusal);
+    Q_ASSERT(!read);
+    return refusal;
 }
 
 int parseCommand(const Input &input, const TopLevel &top, bool pretty, bool types)
