@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "envelope.h"
 
-#include <QtCore/qjsondocument.h>
-#include <QtCore/qjsonobject.h>
-#include <QtCore/qjsonvalue.h>
+#include <QtCore/qmap.h>
 #include <QtCore/qstring.h>
 
 namespace {
@@ -48,28 +46,36 @@ const QString *singleValueKey(int typeId)
     }
 }
 
-QVariant valueOf(const QJsonDocument &document)
+QVariant wrapSingleValue(const QVariant &value)
 {
-    // The member is read from the document itself: converting the whole
-    // document first would build a map only to take it apart.
-    if (document.isObject()) {
-        const QJsonObject object = document.object();
-        // Qt's parser keeps the last of equal names, so one member is one name.
-        // Case and white space count.
-        if (object.size() == 1) {
-            // With a single member, comparing its name against each key finds
-            // exactly what a lookup of each key would, at the cost of one.
-            const auto member = object.constBegin();
-            const QString name = member.key();
-            if (name == singleValueStringKey)
-                return QVariant(member.value().toVariant().toString());
-            if (name == singleValueNumberKey)
-                return QVariant(member.value().toVariant().toDouble(nullptr));
-            if (name == singleValueBoolKey)
-                return QVariant(member.value().toVariant().toBool());
-        }
-    }
-    return document.toVariant();
+    const QString *key = singleValueKey(value.typeId());
+    if (!key)
+        return value;
+    QVariantMap envelope;
+    envelope.insert(*key, value);
+    return QVariant(envelope);
+}
+
+QVariant unwrapSingleValue(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QVariantMap)
+        return value;
+    // The map is read in place: a copy from toMap() would share the parsed
+    // tree only to let it go again.
+    const auto &map = *static_cast<const QVariantMap *>(value.constData());
+    if (map.size() != 1)
+        return value;
+    // With a single entry, a key is present exactly when it is the entry's
+    // name, so comparing that name against each key in turn finds what a
+    // lookup of each would. Case and white space count.
+    const auto entry = map.constBegin();
+    if (entry.key() == singleValueBoolKey)
+        return QVariant(entry.value().toBool());
+    if (entry.key() == singleValueStringKey)
+        return QVariant(entry.value().toString());
+    if (entry.key() == singleValueNumberKey)
+        return QVariant(entry.value().toDouble(nullptr));
+    return value;
 }
 
 } // namespace TolvanePrivate

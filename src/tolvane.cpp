@@ -8,8 +8,6 @@
 
 #include <QtCore/qbytearray.h>
 #include <QtCore/qjsondocument.h>
-#include <QtCore/qjsonobject.h>
-#include <QtCore/qmap.h>
 #include <QtCore/qnumeric.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qvariant.h>
@@ -49,11 +47,11 @@ bool readsBack(const QVariant &value, int type)
 }
 
 // Written is only what the parser can read back, with each U+FEFF after a
-// quotation mark escaped.
-bool decode(QByteArray &utf8, QString &json)
+// quotation mark escaped; a text that holds no string cannot hold one.
+bool decode(QByteArray &utf8, bool holdsStrings, QString &json)
 {
     // Most texts hold none, and then pay for the search alone.
-    if (findFeffAfterQuote(utf8, 0) >= 0)
+    if (holdsStrings && findFeffAfterQuote(utf8, 0) >= 0)
         utf8 = escapeFeffAfterQuotes(std::move(utf8));
     // Qt's writer has no such limit; a text the parser would refuse or misread
     // could not be read back.
@@ -64,32 +62,17 @@ bool decode(QByteArray &utf8, QString &json)
     return true;
 }
 
-// A lone value makes a one-member document, so Qt always makes one of it and
-// no level can be too deep; a number or a bool also writes neither a U+FEFF
-// nor a long text. Of the checks, only those that can fail run.
-bool serializeSingleValue(const QString &key, const QVariant &value, int type, QString &json)
+// What Qt's parser makes of json, or a null document for a text it would not
+// read whole. toUtf8 keeps up to three bytes per character; they go before
+// the document is converted.
+QJsonDocument documentOf(const QString &json)
 {
-    if (!readsBack(value, type))
-        return false;
-    const bool string = type == QMetaType::QString || type == QMetaType::QByteArray;
-    if (string && !singleStringFitsWriter(value))
-        return false;
-    // The envelope shares the value, and lives until the text is written:
-    // released before, its memory is where Qt's output buffer lands, which
-    // then cannot grow in place.
-    QVariantMap envelope;
-    envelope.insert(key, value);
-    const auto write = [&envelope] {
-        return QJsonDocument(QJsonObject::fromVariantMap(envelope)).toJson(QJsonDocument::Compact);
-    };
-    if (!string) {
-        json = QString::fromUtf8(write());
-        return true;
-    }
-    // The document goes before a string's text is decoded, so that at most
-    // two of its three forms are alive at once.
-    QByteArray utf8 = write();
-    return decode(utf8, json);
+    const QByteArray utf8 = escapeFeffAfterQuotes(json.toUtf8());
+    // The bytes are counted exactly once they exist: U+FEFF after a quotation
+    // mark grows from three bytes to six.
+    if (!parserReadsWhole(utf8.size()))
+        return QJsonDocument();
+    return QJsonDocument::fromJson(utf8, nullptr);
 }
 
 } // namespace
@@ -99,23 +82,30 @@ bool Tolvane::serialize(const QVariant &value, QString &json)
     // An invalid variant is null too in Qt 6; both are asked, in this order.
     if (value.isNull() || !value.isValid())
         return false;
+    // A lone value makes a one-member document, so no level can be too deep
+    // and Qt always makes a document of it; of the checks, only those that
+    // can fail run.
     const int type = value.typeId();
-    if (const QString *key = singleValueKey(type))
-        return serializeSingleValue(*key, value, type, json);
-    if (!fitsWriter(value))
+    const bool lone = singleValueKey(type) != nullptr;
+    const bool loneString = type == QMetaType::QString || type == QMetaType::QByteArray;
+    if (lone ? !readsBack(value, type) || (loneString && !singleStringFitsWriter(value))
+             : !fitsWriter(value))
         return false;
 
     QByteArray utf8;
     {
-        // The document goes before the text is decoded, so that at most two
-        // of the three forms are alive at once.
-        const QJsonDocument document = QJsonDocument::fromVariant(value);
+        // The wrapped value lives until the text is written: released before,
+        // its memory is where Qt's output buffer lands, which then cannot grow
+        // in place. Both go before the text is decoded, so that at most two of
+        // the three forms are alive at once.
+        const QVariant wrapped = wrapSingleValue(value);
+        const QJsonDocument document = QJsonDocument::fromVariant(wrapped);
         // In Qt 6 a document is empty exactly when it is null.
-        if (document.isNull() || document.isEmpty())
+        if (!lone && (document.isNull() || document.isEmpty()))
             return false;
         utf8 = document.toJson(QJsonDocument::Compact);
     }
-    return decode(utf8, json);
+    return decode(utf8, !lone || loneString, json);
 }
 
 bool Tolvane::parse(const QString &json, QVariant &value)
@@ -126,24 +116,14 @@ bool Tolvane::parse(const QString &json, QVariant &value)
         return false;
 
     // Every UTF-16 unit becomes at least one byte, so a text with too many is
-    // refused before it is converted. The bytes are counted exactly once they
-    // exist: U+FEFF after a quotation mark grows from three bytes to six.
+    // refused before it is converted.
     if (!parserReadsWhole(json.size()))
         return false;
 
-    QVariant result;
-    {
-        QJsonDocument document;
-        {
-            const QByteArray utf8 = escapeFeffAfterQuotes(json.toUtf8());
-            if (!parserReadsWhole(utf8.size()))
-                return false;
-            document = QJsonDocument::fromJson(utf8, nullptr);
-        } // toUtf8 keeps up to three bytes per character; release them before toVariant.
-        if (document.isNull() || document.isEmpty())
-            return false;
-        result = valueOf(document);
-    }
-    value = std::move(result);
+    const QJsonDocument document = documentOf(json);
+    // In Qt 6 a document is empty exactly when it is null.
+    if (document.isNull() || document.isEmpty())
+        return false;
+    value = unwrapSingleValue(document.toVariant());
     return true;
 }

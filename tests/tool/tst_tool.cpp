@@ -130,6 +130,24 @@ void tst_Tool::commandLine_data()
             << serialize << QByteArray("12345678901234567890")
             << ok(utf8(envelope(numberKey, "12345678901234567000"))) << none << Match::Exact
             << int(Success);
+    // The envelope carries a number as a double: an integer that no double
+    // holds is refused, one that a double holds travels exactly.
+    QTest::newRow("serialize lone integer 2^53 + 2")
+            << serialize << QByteArray("9007199254740994")
+            << ok(utf8(envelope(numberKey, "9007199254740994"))) << none << Match::Exact
+            << int(Success);
+    QTest::newRow("serialize lone integer 2^53 + 1")
+            << serialize << QByteArray(" 9007199254740993") << none
+            << QByteArray("<stdin>:1:2: a lone 9007199254740993 cannot travel: the single-value "
+                          "envelope carries a number as a double, so it would read back as "
+                          "9007199254740992\n")
+            << Match::Exact << int(Refused);
+    QTest::newRow("serialize lone integer -(2^63 - 1), read back as -2^63")
+            << serialize << QByteArray("-9223372036854775807") << none
+            << QByteArray("<stdin>:1:1: a lone -9223372036854775807 cannot travel: the "
+                          "single-value envelope carries a number as a double, so it would read "
+                          "back as -9223372036854775808\n")
+            << Match::Exact << int(Refused);
     QTest::newRow("serialize lone string with escapes")
             << serialize << QByteArray(R"("tab\t \u00e9 \"q\" \/")")
             << ok(utf8(envelope(stringKey, QString::fromUtf8(R"("tab\t é \"q\" /")")))) << none

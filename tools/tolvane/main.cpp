@@ -48,6 +48,19 @@ int write(const QByteArray &out)
     return writeOutput(out) ? Success : UsageOrFileError;
 }
 
+// Tolvane::serialize says only that it refused. A lone integer that Qt's
+// parser reads is a qlonglong, refused only when the double that the envelope
+// carries it as differs from it.
+QString whySerializeRefused(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::LongLong)
+        return QStringLiteral("a lone %1 cannot travel: the single-value envelope carries a "
+                              "number as a double, so it would read back as %2")
+                .arg(value.toLongLong())
+                .arg(value.toDouble(), 0, 'f', 0);
+    return QStringLiteral("Tolvane::serialize refuses this value");
+}
+
 int serializeCommand(const Input &input, const TopLevel &top)
 {
     const QByteArray &bytes = input.bytes();
@@ -73,7 +86,7 @@ int serializeCommand(const Input &input, const TopLevel &top)
 
     QString json;
     if (!Tolvane::serialize(value, json))
-        return refuse(input, {top.start, QStringLiteral("Tolvane::serialize refuses this value")});
+        return refuse(input, {top.start, whySerializeRefused(value)});
     value = QVariant();
     QByteArray out = json.toUtf8();
     json = QString();
@@ -98,10 +111,12 @@ Refusal whyParseRefused(const QByteArray &bytes, const TopLevel &top)
                                "array%2")
                         .arg(kindOf(lone), also)};
     }
+    // The library reads a container as readDocument() does, on the same bytes:
+    // what one refuses, so does the other.
     QJsonDocument document;
-    if (!readDocument(bytes, top, document, refusal))
-        return refusal;
-    return {top.start, QStringLiteral("Tolvane::parse refuses this text")};
+    [[maybe_unused]] const bool read = readDocument(bytes, top, document, refusal);
+    Q_ASSERT(!read);
+    return refusal;
 }
 
 int parseCommand(const Input &input, const TopLevel &top, bool pretty, bool types)
