@@ -58,3 +58,9 @@ function BulletList(list)
   end
   return pandoc.DefinitionList(items)
 end
+
+-- groff cannot break a table's text blocks across pages, and lintian warns
+-- when one falls on a page break: a table is shown as the plain text of it.
+function Table(tbl)
+  return pandoc.CodeBlock(pandoc.write(pandoc.Pandoc({ tbl }), "plain"))
+end
