@@ -12,17 +12,24 @@ namespace TestMemory {
 
 constexpr qint64 gib = qint64(1) << 30;
 
-inline qint64 availableMemory()
+// A "Name:  N kB" field of a /proc file, in KiB, or -1.
+inline qint64 procKiB(const QString &file, const QByteArray &field)
 {
-    QFile meminfo(QStringLiteral("/proc/meminfo"));
-    if (!meminfo.open(QIODevice::ReadOnly))
+    QFile proc(file);
+    if (!proc.open(QIODevice::ReadOnly))
         return -1;
     // The file reports size 0: read it whole rather than test for its end.
-    for (const QByteArray &line : meminfo.readAll().split('\n')) {
-        if (line.startsWith("MemAvailable:"))
-            return line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
+    for (const QByteArray &line : proc.readAll().split('\n')) {
+        if (line.startsWith(field) && line.mid(field.size()).startsWith(':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+inline qint64 availableMemory()
+{
+    const qint64 kib = procKiB(QStringLiteral("/proc/meminfo"), "MemAvailable");
+    return kib < 0 ? -1 : kib * 1024;
 }
 
 // Why the test cannot run here, or nothing when it can.

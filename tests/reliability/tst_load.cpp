@@ -3,6 +3,7 @@
 // time, each checking its own results, in rounds. Between rounds, with every
 // thread joined, the heap in use must stay where it was after the first
 // round: a conversion that lost even a few bytes would add up to megabytes.
+#include "../memory.h"
 #include "deepvalues.h"
 
 #include <tolvane.h>
@@ -45,14 +46,7 @@ long long heapInUse()
 
 long long residentKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
+    return TestMemory::procKiB(QStringLiteral("/proc/self/status"), "VmRSS");
 }
 
 struct Conversion
