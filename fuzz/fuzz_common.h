@@ -50,6 +50,23 @@ inline bool isNonFiniteDouble(const QVariant &value)
     return value.typeId() == QMetaType::Double && !qIsFinite(value.toDouble());
 }
 
+// The envelope carries a number as a double, so a lone integer that no double
+// holds exactly is refused: it would read back rounded.
+inline bool isInexactInteger(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::LongLong) {
+        const qlonglong integer = value.toLongLong();
+        const double converted = double(integer);
+        return !(converted < 0x1p63) || qlonglong(converted) != integer;
+    }
+    if (value.typeId() == QMetaType::ULongLong) {
+        const qulonglong integer = value.toULongLong();
+        const double converted = double(integer);
+        return !(converted < 0x1p64) || qulonglong(converted) != integer;
+    }
+    return false;
+}
+
 // What parse() returns holds a JSON number as qlonglong or double depending on
 // its spelling, and Qt writes an integral double without a fraction, so the
 // targets compare with Numbers::ByValue. Parsed values are at most 1024 levels

@@ -133,7 +133,7 @@ void check(const Item &item)
         if (value.isNull())
             expected = false;
         else if (isWrapped(type))
-            expected = !isNonFiniteDouble(value);
+            expected = !isNonFiniteDouble(value) && !isInexactInteger(value);
         else if (isDocumentContainer(type))
             expected = item.depth <= maximumNesting;
         FUZZ_CHECK(written == expected, "serialize gave an unexpected verdict");
