@@ -249,17 +249,16 @@ template<typename T> const T &held(const QVariant &value)
 // take detours: every detour lies below the last variant on its path. The
 // variant levels therefore carry no detour budget, which keeps the most
 // common step, a list in a list, as cheap as it can be. Strings are looked at
-// only on a Qt whose writer needs it, in a walk of their own.
-template<bool Strings> bool fits(const QVariant &value, int levelsLeft);
+// only on a Qt whose writer needs it (`strings`); elsewhere that costs a test
+// of the flag per string.
+bool fits(const QVariant &value, int levelsLeft, bool strings);
 
-template<bool Strings> inline bool writableString(const QVariant &value, int type)
+inline bool writableString(const QVariant &value, int type)
 {
-    if constexpr (Strings) {
-        if (type == QMetaType::QString)
-            return writable(QStringView(held<QString>(value)));
-        if (type == QMetaType::QByteArray)
-            return writableUtf8(held<QByteArray>(value));
-    }
+    if (type == QMetaType::QString)
+        return writable(QStringView(held<QString>(value)));
+    if (type == QMetaType::QByteArray)
+        return writableUtf8(held<QByteArray>(value));
     return true;
 }
 
@@ -285,16 +284,16 @@ inline bool holdsScalarsOnly(const QVariantList &list)
 }
 
 // Variant lists, maps and hashes.
-template<bool Strings, typename Container>
-bool fitsEachVariant(const Container &container, int levelsLeft)
+template<typename Container>
+bool fitsEachVariant(const Container &container, int levelsLeft, bool strings)
 {
     if (levelsLeft == 0)
         return false;
     --levelsLeft;
     for (auto it = container.begin(), end = container.end(); it != end; ++it) {
         const QVariant &element = *it;
-        if constexpr (Strings && !std::is_same_v<Container, QVariantList>) {
-            if (!writable(QStringView(it.key())))
+        if constexpr (!std::is_same_v<Container, QVariantList>) {
+            if (strings && !writable(QStringView(it.key())))
                 return false;
         }
         // Most elements are scalars, and most containers are lists: test for
@@ -308,31 +307,31 @@ bool fitsEachVariant(const Container &container, int levelsLeft)
             const auto &list = held<QVariantList>(element);
             if (levelsLeft > 0 && holdsScalarsOnly(list))
                 continue;
-            if (!fitsEachVariant<Strings>(list, levelsLeft))
+            if (!fitsEachVariant(list, levelsLeft, strings))
                 return false;
         } else if (mayNest(type)) {
-            if (!fits<Strings>(element, levelsLeft))
+            if (!fits(element, levelsLeft, strings))
                 return false;
-        } else if (!writableString<Strings>(element, type)) {
+        } else if (strings && !writableString(element, type)) {
             return false;
         }
     }
     return true;
 }
 
-template<bool Strings> bool fits(const QVariant &value, int levelsLeft)
+bool fits(const QVariant &value, int levelsLeft, bool strings)
 {
-    const Budget budget {levelsLeft, maximumDetours, Strings};
+    const Budget budget {levelsLeft, maximumDetours, strings};
     const int type = typeIdOf(value);
     switch (type) {
     case QMetaType::QVariantList:
-        return fitsEachVariant<Strings>(held<QVariantList>(value), levelsLeft);
+        return fitsEachVariant(held<QVariantList>(value), levelsLeft, strings);
     case QMetaType::QVariantMap:
-        return fitsEachVariant<Strings>(held<QVariantMap>(value), levelsLeft);
+        return fitsEachVariant(held<QVariantMap>(value), levelsLeft, strings);
     case QMetaType::QVariantHash:
-        return fitsEachVariant<Strings>(held<QVariantHash>(value), levelsLeft);
+        return fitsEachVariant(held<QVariantHash>(value), levelsLeft, strings);
     case QMetaType::QStringList:
-        if constexpr (Strings) {
+        if (strings) {
             for (const QString &element : held<QStringList>(value)) {
                 if (!writable(QStringView(element)))
                     return false;
@@ -359,7 +358,7 @@ template<bool Strings> bool fits(const QVariant &value, int levelsLeft)
     case QMetaType::QCborMap:
         return fitsEach(held<QCborMap>(value), budget);
     default:
-        return writableString<Strings>(value, type);
+        return !strings || writableString(value, type);
     }
 }
 
@@ -371,14 +370,12 @@ bool singleStringFitsWriter(const QVariant &value)
                                                                   : held<QByteArray>(value).size();
     if (units <= longestWrittenString / 6)
         return true;
-    return !writerMeasuresStringsInInt() || writableString<true>(value, typeIdOf(value));
+    return !writerMeasuresStringsInInt() || writableString(value, typeIdOf(value));
 }
 
 bool fitsWriter(const QVariant &value)
 {
-    if (writerMeasuresStringsInInt())
-        return fits<true>(value, maximumNesting);
-    return fits<false>(value, maximumNesting);
+    return fits(value, maximumNesting, writerMeasuresStringsInInt());
 }
 
 } // namespace TolvanePrivate

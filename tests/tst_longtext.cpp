@@ -7,9 +7,11 @@
 
 #include <tolvane.h>
 
+#include <QtCore/qcbormap.h>
 #include <QtCore/qcborvalue.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qjsonarray.h>
+#include <QtCore/qjsonobject.h>
 #include <QtCore/qlibraryinfo.h>
 #include <QtCore/qversionnumber.h>
 #include <QtTest/qtest.h>
@@ -173,6 +175,10 @@ void tst_LongText::serializeStringTooLongForWriter_data()
     QTest::newRow("hash member name") << QVariant(QVariantHash {{crashing, 1}});
     QTest::newRow("string list") << QVariant(QStringList {crashing});
     QTest::newRow("QJsonValue string") << QVariant::fromValue(QJsonArray {crashing});
+    QTest::newRow("QJsonObject member name")
+            << QVariant(QVariantList {QVariant::fromValue(QJsonObject {{crashing, 1}})});
+    QTest::newRow("QCborMap key") << QVariant(
+            QVariantList {QVariant::fromValue(QCborMap {{crashing, 1}})});
     QTest::newRow("QCborValue string")
             << QVariant(QVariantList {QVariant::fromValue(QCborValue(crashing))});
     QTest::newRow("byte array") << QVariant(QVariantList {QByteArray(crashing.size(), '\x01')});

@@ -80,6 +80,8 @@ void tst_Serialize::exactText_data()
     QTest::newRow("hash") << QVariant(QVariantHash {{"h", 2.5}}) << QStringLiteral("{\"h\":2.5}");
     QTest::newRow("string list") << QVariant(QStringList {"x", "y"})
                                  << QStringLiteral("[\"x\",\"y\"]");
+    QTest::newRow("byte array in a list")
+            << QVariant(QVariantList {QByteArray("b\xc3\xa9")}) << QStringLiteral("[\"b\u00e9\"]");
 }
 
 void tst_Serialize::exactText()
