@@ -36,7 +36,9 @@ bool Input::openStandardInput()
     // the binary mode set at start-up applies. Adopting an open descriptor
     // for reading cannot fail.
     QFile file;
-    file.open(0, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+    const bool opened = file.open(0, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+    Q_ASSERT(opened);
+    Q_UNUSED(opened);
     return readToEnd(file, m_bytes, m_error);
 }
 
@@ -73,7 +75,9 @@ bool Input::openFile(const QString &name, const QByteArray &nativeName)
         return false;
     }
     // Adopting an open descriptor for reading cannot fail.
-    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    const bool opened = file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    Q_ASSERT(opened);
+    Q_UNUSED(opened);
 #endif
     return readToEnd(file, m_bytes, m_error);
 }
