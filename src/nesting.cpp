@@ -99,17 +99,27 @@ bool writableUtf8(const QByteArray &utf8)
     return writable(QStringView(QString::fromUtf8(utf8)));
 }
 
+// The strings are named rather than left as temporaries in a condition, whose
+// conditional clean-up would add paths that nothing can tell apart.
 bool writable(const QJsonValue &value)
 {
-    return !value.isString() || writable(QStringView(value.toString()));
+    if (!value.isString())
+        return true;
+    const QString text = value.toString();
+    return writable(QStringView(text));
 }
 
 // CBOR byte strings become base64url, without padding.
 bool writable(const QCborValue &value)
 {
-    if (value.isByteArray())
-        return (value.toByteArray().size() * 4 + 2) / 3 <= longestWrittenString;
-    return !value.isString() || writable(QStringView(value.toString()));
+    if (value.isByteArray()) {
+        const qsizetype bytes = value.toByteArray().size();
+        return (bytes * 4 + 2) / 3 <= longestWrittenString;
+    }
+    if (!value.isString())
+        return true;
+    const QString text = value.toString();
+    return writable(QStringView(text));
 }
 
 // What is left along the path from the top to the value at hand.
@@ -146,7 +156,9 @@ bool keyFits(const QCborValue &key, int detoursLeft)
     }
     const QCborMap map = key.toMap();
     for (auto it = map.constBegin(), end = map.constEnd(); it != end; ++it) {
-        if (!keyFits(it.key(), detoursLeft) || !keyFits(it.value(), detoursLeft))
+        if (!keyFits(it.key(), detoursLeft))
+            return false;
+        if (!keyFits(it.value(), detoursLeft))
             return false;
     }
     return true;
@@ -160,16 +172,22 @@ template<typename Container> bool fitsEach(const Container &container, Budget bu
     --budget.levels;
     for (auto it = container.constBegin(), end = container.constEnd(); it != end; ++it) {
         if constexpr (std::is_same_v<Container, QCborMap>) {
-            if (!keyFits(it.key(), budget.detours) || !fits(it.value(), budget))
+            const QCborValue key = it.key();
+            if (!keyFits(key, budget.detours))
                 return false;
-            if (budget.strings && !writable(it.key()))
+            if (!fits(it.value(), budget))
+                return false;
+            if (budget.strings && !writable(key))
                 return false;
         } else {
             if (!fits(*it, budget))
                 return false;
             if constexpr (std::is_same_v<Container, QJsonObject>) {
-                if (budget.strings && !writable(QStringView(it.key())))
-                    return false;
+                if (budget.strings) {
+                    const QString key = it.key();
+                    if (!writable(QStringView(key)))
+                        return false;
+                }
             }
         }
     }
