@@ -74,12 +74,9 @@ qsizetype nonAsciiWrittenSize(const char16_t *units, qsizetype size, qsizetype a
     return 6; // a lone surrogate, escaped
 }
 
-bool writable(QStringView text)
+// Hundreds of millions of units: the count stops as soon as it is over.
+Q_NEVER_INLINE bool countedWritable(QStringView text)
 {
-    // No unit takes more than six bytes; only longer strings are counted.
-    if (text.size() <= longestWrittenString / 6)
-        return true;
-    // Hundreds of millions of units: the count stops as soon as it is over.
     const char16_t *const units = text.utf16();
     const qsizetype size = text.size();
     qsizetype bytes = 0;
@@ -90,13 +87,24 @@ bool writable(QStringView text)
     return bytes <= longestWrittenString;
 }
 
-// Qt writes a byte array as the string that its UTF-8 decodes to.
-bool writableUtf8(const QByteArray &utf8)
+// No unit takes more than six bytes; only longer strings are counted. Every
+// string and member name asks, so the common answer costs no call.
+inline bool writable(QStringView text)
 {
-    if (utf8.size() <= longestWrittenString / 6)
-        return true;
+    return text.size() <= longestWrittenString / 6 || countedWritable(text);
+}
+
+// Qt writes a byte array as the string that its UTF-8 decodes to.
+Q_NEVER_INLINE bool countedWritableUtf8(const QByteArray &utf8)
+{
     // Rare and huge: decoding it here costs what Qt's own conversion does.
-    return writable(QStringView(QString::fromUtf8(utf8)));
+    const QString text = QString::fromUtf8(utf8);
+    return writable(QStringView(text));
+}
+
+inline bool writableUtf8(const QByteArray &utf8)
+{
+    return utf8.size() <= longestWrittenString / 6 || countedWritableUtf8(utf8);
 }
 
 // The strings are named rather than left as temporaries in a condition, whose
