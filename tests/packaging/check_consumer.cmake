@@ -41,13 +41,13 @@ elseif(MODE STREQUAL "qmake")
     endif()
     separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
     list(JOIN cxx_flags " " cxx_flags)
-    # The default spec is g++'s; clang's asks for C++17, which is not its
-    # default.
-    set(spec)
+    # qmake's default platform is g++'s; clang's asks for C++17, which is not
+    # its default.
+    set(platform)
     if(CXX_COMPILER_ID MATCHES "Clang")
-        set(spec -spec linux-clang)
+        set(platform -platform linux-clang)
     endif()
-    run("${QMAKE}" ${spec} "${SOURCE_DIR}/tests/packaging/qmake/consumer.pro"
+    run("${QMAKE}" ${platform} "${SOURCE_DIR}/tests/packaging/qmake/consumer.pro"
         "QMAKE_CXX=${CXX_COMPILER}" "QMAKE_LINK=${CXX_COMPILER}"
         "QMAKE_CXXFLAGS+=${cxx_flags}" "QMAKE_LFLAGS+=${EXE_LINKER_FLAGS}"
         "QMAKE_RPATHDIR+=${PREFIX}/${LIBDIR}"
