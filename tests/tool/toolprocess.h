@@ -28,10 +28,17 @@ inline Result run(const QStringList &arguments, const QByteArray &input,
     process.setArguments(arguments);
     if (setUp)
         setUp(process);
-    process.start();
-    if (!process.waitForStarted()) {
-        qWarning("tolvane did not start: %s", qPrintable(process.errorString()));
-        return {};
+    // Under wine on a loaded machine a new process now and then dies before
+    // its first instruction ("Internal error"); what is tested starts once
+    // the tool runs, so a start is tried a few times.
+    for (int attempt = 1;; ++attempt) {
+        process.start();
+        if (process.waitForStarted())
+            break;
+        qWarning("tolvane did not start (attempt %d): %s", attempt,
+                 qPrintable(process.errorString()));
+        if (attempt == 3)
+            return {};
     }
     if (!input.isEmpty())
         process.write(input);

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 #ifdef Q_OS_WIN
 #    include <qt_windows.h>
@@ -863,27 +864,49 @@ void tst_Tool::readerGoneAway()
 {
     // The reader, a run that ends at its usage error without reading, is gone
     // before the writer has its input and so before it writes.
-    QProcess reader;
-    QProcess writer;
-    writer.setProgram(QStringLiteral(TOLVANE_TOOL));
-    writer.setArguments({QStringLiteral("parse")});
-    reader.setProgram(QStringLiteral(TOLVANE_TOOL));
-    reader.setArguments({QStringLiteral("no-such-command")});
-    writer.setStandardOutputProcess(&reader);
-    reader.start();
-    writer.start();
-    QVERIFY(reader.waitForFinished(60000));
-    QVERIFY(writer.waitForStarted());
-    writer.write("[1]");
-    writer.closeWriteChannel();
-    QVERIFY(writer.waitForFinished(60000));
-    QCOMPARE(writer.readAllStandardError(), QByteArray());
+    struct Pipeline
+    {
+        QProcess reader;
+        QProcess writer;
+    };
+    std::unique_ptr<Pipeline> pipeline;
+    for (int attempt = 1;; ++attempt) {
+        pipeline = std::make_unique<Pipeline>();
+        QProcess &reader = pipeline->reader;
+        QProcess &writer = pipeline->writer;
+        writer.setProgram(QStringLiteral(TOLVANE_TOOL));
+        writer.setArguments({QStringLiteral("parse")});
+        reader.setProgram(QStringLiteral(TOLVANE_TOOL));
+        reader.setArguments({QStringLiteral("no-such-command")});
+        writer.setStandardOutputProcess(&reader);
+        reader.start();
+        writer.start();
+        QVERIFY(reader.waitForFinished(60000));
+        QVERIFY(writer.waitForStarted());
 #ifdef Q_OS_WIN
-    QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(writer.exitCode(), int(UsageOrFileError));
+        // wine breaks the pipe of a process that has ended a moment later;
+        // a write before then lands.
+        QTest::qSleep(200 * attempt);
+#endif
+        writer.write("[1]");
+        writer.closeWriteChannel();
+        QVERIFY(writer.waitForFinished(60000));
+#ifdef Q_OS_WIN
+        // A tool that ignored the broken pipe would succeed on every try.
+        if (attempt < 5 && writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0) {
+            qWarning("the write landed before the pipe broke (attempt %d)", attempt);
+            continue;
+        }
+#endif
+        break;
+    }
+    QCOMPARE(pipeline->writer.readAllStandardError(), QByteArray());
+#ifdef Q_OS_WIN
+    QCOMPARE(pipeline->writer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pipeline->writer.exitCode(), int(UsageOrFileError));
 #else
-    QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(writer.exitCode(), SIGPIPE);
+    QCOMPARE(pipeline->writer.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(pipeline->writer.exitCode(), SIGPIPE);
 #endif
 }
 
