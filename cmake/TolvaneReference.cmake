@@ -45,8 +45,11 @@ set(TOLVANE_QDOCCONF "${_reference}/tolvane.qdocconf")
 configure_file("${PROJECT_SOURCE_DIR}/docs/reference/tolvane.qdocconf.in" "${TOLVANE_QDOCCONF}"
     @ONLY)
 
+# Both tools write in the order of Qt's hashes, which are seeded afresh in
+# every process unless the seed is 0; the packages must come out the same.
+set(TOLVANE_FIXED_HASH_SEED "${CMAKE_COMMAND}" -E env QT_HASH_SEED=0)
 # qdoc's own configuration reads these from the environment.
-set(TOLVANE_QDOC_COMMAND "${CMAKE_COMMAND}" -E env
+set(TOLVANE_QDOC_COMMAND ${TOLVANE_FIXED_HASH_SEED}
     "QT_INSTALL_DOCS=${TOLVANE_QT_DOCS}" "QT_VERSION=${Qt6Core_VERSION}"
     "QT_VER=${Qt6Core_VERSION_MAJOR}.${Qt6Core_VERSION_MINOR}"
     "QT_VERSION_TAG=${Qt6Core_VERSION_MAJOR}${Qt6Core_VERSION_MINOR}${Qt6Core_VERSION_PATCH}"
@@ -64,7 +67,7 @@ file(GLOB _tolvane_reference_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/do
 add_custom_command(OUTPUT "${TOLVANE_REFERENCE_HTML}/index.html" "${TOLVANE_REFERENCE_QCH}"
     COMMAND "${CMAKE_COMMAND}" -E rm -rf "${TOLVANE_REFERENCE_HTML}"
     COMMAND ${TOLVANE_QDOC_COMMAND} -outputdir "${TOLVANE_REFERENCE_HTML}"
-    COMMAND "${TOLVANE_QHELPGENERATOR}" "${TOLVANE_REFERENCE_HTML}/tolvane.qhp"
+    COMMAND ${TOLVANE_FIXED_HASH_SEED} "${TOLVANE_QHELPGENERATOR}" "${TOLVANE_REFERENCE_HTML}/tolvane.qhp"
         -o "${TOLVANE_REFERENCE_QCH}"
     DEPENDS ${_tolvane_reference_sources} "${_limits_page}" "${TOLVANE_QDOCCONF}"
         "${PROJECT_SOURCE_DIR}/include/tolvane.h" "${PROJECT_BINARY_DIR}/include/tolvane_version.h"
