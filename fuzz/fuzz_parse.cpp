@@ -11,17 +11,20 @@
 // - a success serializes again, and that text parses to the same value and
 //   serializes to the same text.
 #include "fuzz_common.h"
+#include "nestinglimit.h"
 
 #include <tolvane.h>
 
 #include <QtCore/qjsondocument.h>
 #include <QtCore/qjsonvalue.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 
 using namespace FuzzCommon;
+using TolvanePrivate::maximumNesting;
 
 namespace {
 
@@ -84,11 +87,39 @@ unsigned shapeOf(const QVariant &value, int depth)
 }
 
 std::atomic<long> nonFiniteLoneNumbers {0};
+// By encoding: accepted texts 1023 and 1024 levels deep, and texts refused
+// for nesting deeper. The run's log shows that the fuzzer, which favours fast
+// inputs, still reaches the limit.
+std::atomic<long> nearLimit[2][3];
+ParseEncoding encoding = Utf8Text;
+
+int depthOf(const QVariant &value)
+{
+    int deepest = 0;
+    if (value.typeId() == QMetaType::QVariantList) {
+        for (const QVariant &element : *static_cast<const QVariantList *>(value.constData()))
+            deepest = std::max(deepest, depthOf(element) + 1);
+        return std::max(deepest, 1);
+    }
+    if (value.typeId() == QMetaType::QVariantMap) {
+        for (const QVariant &element : *static_cast<const QVariantMap *>(value.constData()))
+            deepest = std::max(deepest, depthOf(element) + 1);
+        return std::max(deepest, 1);
+    }
+    return 0;
+}
 
 void report()
 {
     std::fprintf(stderr, "fuzz_parse: %ld accepted envelopes gave a lone NaN or infinity\n",
                  nonFiniteLoneNumbers.load());
+    const char *names[] = {"UTF-8", "UTF-16"};
+    for (int e = 0; e < 2; ++e)
+        std::fprintf(stderr,
+                     "fuzz_parse: %s texts 1023 and 1024 levels deep: %ld, %ld; refused "
+                     "deeper: %ld\n",
+                     names[e], nearLimit[e][0].load(), nearLimit[e][1].load(),
+                     nearLimit[e][2].load());
 }
 
 void checkOne(const QString &text)
@@ -150,6 +181,8 @@ void checkOne(const QString &text)
         break;
     }
     (void)feature;
+    if (error.error == QJsonParseError::DeepNesting)
+        nearLimit[encoding][2].fetch_add(1, std::memory_order_relaxed);
     const bool qtAccepts = !text.isEmpty() && !document.isNull() && !document.isEmpty();
     FUZZ_CHECK(accepted == qtAccepts, "parse and Qt's parser disagree on the verdict");
 
@@ -161,6 +194,12 @@ void checkOne(const QString &text)
     FUZZ_CHECK(sameLoneOrParsed(value, unwrapped(document.toVariant())),
                "parse gave another value than Qt's parser and the envelope rules");
     (void)shapeOf(value, 0);
+    // A text n levels deep holds at least 2n characters.
+    if (text.size() >= 2 * (maximumNesting - 1)) {
+        const int depth = depthOf(value);
+        if (depth >= maximumNesting - 1)
+            nearLimit[encoding][depth - maximumNesting + 1].fetch_add(1, std::memory_order_relaxed);
+    }
 
     QString written = untouchedText;
     const bool serialized = Tolvane::serialize(value, written);
@@ -171,10 +210,19 @@ void checkOne(const QString &text)
         return;
     }
     FUZZ_CHECK(serialized, "a parsed value does not serialize");
+    // Then parsing `written` repeats the parse that gave `value`, and writing
+    // its result repeats this one: the checks below could not fail.
+    if (written == text)
+        return;
 
     QVariant again = untouchedValue;
     FUZZ_CHECK(Tolvane::parse(written, again), "a serialized parse result does not parse");
-    FUZZ_CHECK(sameValue(value, again, Numbers::ByValue), "a round trip changed the value");
+    const bool identical = sameValue(value, again, Numbers::Exact);
+    FUZZ_CHECK(identical || sameValue(value, again, Numbers::ByValue),
+               "a round trip changed the value");
+    // Writing `again` would then repeat the serialize that gave `written`.
+    if (identical)
+        return;
     QString rewritten;
     FUZZ_CHECK(Tolvane::serialize(again, rewritten), "a round-tripped value does not serialize");
     FUZZ_CHECK(rewritten == written, "a round trip changed the text");
@@ -193,6 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size == 0)
         return 0;
     const bool utf16 = data[0] & Utf16Text;
+    encoding = utf16 ? Utf16Text : Utf8Text;
     const char *bytes = reinterpret_cast<const char *>(data + 1);
     const std::size_t length = size - 1;
 

@@ -21,6 +21,7 @@
 
 #include <FuzzedDataProvider.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -114,6 +115,16 @@ void checkLone(const QVariant &value, const QVariant &back)
     }
 }
 
+// Checked values 1023, 1024 and 1025 levels deep: the run's log shows that
+// the fuzzer, which favours fast inputs, still reaches the limit.
+std::atomic<long> nearLimit[3];
+
+void report()
+{
+    std::fprintf(stderr, "fuzz_serialize: values 1023, 1024 and 1025 levels deep: %ld, %ld, %ld\n",
+                 nearLimit[0].load(), nearLimit[1].load(), nearLimit[2].load());
+}
+
 void check(const Item &item)
 {
     const QVariant &value = item.value;
@@ -123,11 +134,13 @@ void check(const Item &item)
         FUZZ_CHECK(isUntouched(json), "a refused serialize touched its output");
     if (item.depth > maximumNesting)
         FUZZ_CHECK(!written, "a value deeper than the parser reads was written");
+    if (item.exact && item.depth >= maximumNesting - 1 && item.depth <= maximumNesting + 1)
+        nearLimit[item.depth - maximumNesting + 1].fetch_add(1, std::memory_order_relaxed);
 
     const int type = value.typeId();
     if (std::getenv("FUZZ_SERIALIZE_VERBOSE"))
-        qDebug() << "type" << value.typeName() << "depth" << item.depth << "exact" << item.exact
-                 << "written" << written << json.left(200);
+        qDebug() << "type" << value.typeName() << "depth" << item.depth << "weight" << item.weight
+                 << "exact" << item.exact << "written" << written << json.left(200);
     if (item.exact) {
         bool expected = false;
         if (value.isNull())
@@ -160,6 +173,10 @@ void check(const Item &item)
         return;
     }
     FUZZ_CHECK(rewritten, "a parsed value does not serialize");
+    // Then parsing `again` repeats the parse that gave `back`, and writing
+    // its result repeats this one: the checks below could not fail.
+    if (again == json)
+        return;
     QVariant backAgain;
     FUZZ_CHECK(Tolvane::parse(again, backAgain), "a round-tripped text does not parse");
     FUZZ_CHECK(sameValue(back, backAgain, Numbers::ByValue), "a round trip changed the value");
@@ -169,6 +186,12 @@ void check(const Item &item)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    std::atexit(report);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -117,7 +117,8 @@ void builtInParseSeeds()
     // U+FEBF, U+FEC0, U+FEFB and U+FEFE differ from U+FEFF in one UTF-8 byte.
     parseSeed(QStringLiteral("byte-order-mark-neighbours"),
               "[\"\xef\xba\xbf\",\"\xef\xbb\x80\",{\"\xef\xbb\xbbk\":\"\xef\xbb\xbe\"}]");
-    for (const int levels : {TolvanePrivate::maximumNesting, TolvanePrivate::maximumNesting + 1}) {
+    for (const int levels : {TolvanePrivate::maximumNesting - 1, TolvanePrivate::maximumNesting,
+                             TolvanePrivate::maximumNesting + 1}) {
         parseSeed(QStringLiteral("arrays-%1").arg(levels),
                   QByteArray(levels, '[') + '1' + QByteArray(levels, ']'));
     }
@@ -161,10 +162,11 @@ void builtInSerializeSeeds()
                       toLimit(leaf, Nesting::Lists, 1));
     }
 
-    // Each kind of nesting to the limit, one past it, and as deep as the builder
-    // takes it.
+    // Each kind of nesting to one short of the limit, to the limit, one past
+    // it, and as deep as the builder takes it.
     for (int k = 0; k <= int(Nesting::kMaxValue); ++k) {
         const Nesting kind = Nesting(k);
+        serializeSeed(QStringLiteral("under-limit-%1").arg(k), toLimit(fortyTwo(), kind, -1));
         serializeSeed(QStringLiteral("limit-%1").arg(k), toLimit(fortyTwo(), kind, 0));
         serializeSeed(QStringLiteral("over-limit-%1").arg(k), toLimit(fortyTwo(), kind, 1));
         serializeSeed(QStringLiteral("deep-%1").arg(k),

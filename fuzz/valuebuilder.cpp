@@ -48,9 +48,15 @@ using namespace FuzzCommon;
 // appears), and what the builder may spend on one input. Both keep an input's
 // run time bounded: the checks convert the value several times, and the
 // slowest inputs would come to fill the fuzzer's time. Each kind of nesting
-// still fits past the parser's limit.
-constexpr long maximumWeight = 4000;
-constexpr long maximumWork = 25000;
+// still fits past the parser's limit, around a value as broad as any.
+//
+// Breadth counts the elements of a value outside its nesting chains. The
+// library's loops over members and elements tell no more apart past a few
+// dozen, while each element costs allocations in every conversion that the
+// checks make: wide values used to take most of the fuzzer's time.
+constexpr long maximumBreadth = 256;
+constexpr long maximumWeight = 2 * maximumDepth + maximumBreadth;
+constexpr long maximumWork = 16 * maximumDepth + 4 * maximumBreadth;
 constexpr std::size_t maximumStack = 64;
 
 QByteArray bytesOf(FuzzedDataProvider &provider, std::size_t count)
@@ -323,6 +329,7 @@ struct Pending
     int depth = 0;
     bool exact = true;
     long weight = 1;
+    long breadth = 1; // the weight less that of Op::NestDeep's levels
 };
 
 Pending made(QVariant value)
@@ -444,16 +451,19 @@ private:
     bool afford(long weight) { return afford(weight, weight); }
 
     // Pops up to maximumPopped items, the deepest first in the result, if
-    // their weight fits.
-    bool popSome(std::vector<Pending> &items, long &weight, std::size_t multiple = 1)
+    // their weight and breadth fit.
+    bool popSome(std::vector<Pending> &items, long &weight, long &breadth, std::size_t multiple = 1)
     {
         std::size_t count = multiple
                 * m_provider.ConsumeIntegralInRange<std::size_t>(0, maximumPopped / multiple);
         count = std::min(count, m_stack.size());
         weight = 1;
-        for (std::size_t i = m_stack.size() - count; i < m_stack.size(); ++i)
+        breadth = 1;
+        for (std::size_t i = m_stack.size() - count; i < m_stack.size(); ++i) {
             weight += m_stack[i].weight;
-        if (!afford(weight))
+            breadth += m_stack[i].breadth;
+        }
+        if (breadth > maximumBreadth || !afford(weight))
             return false;
         items.assign(std::make_move_iterator(m_stack.end() - qsizetype(count)),
                      std::make_move_iterator(m_stack.end()));
@@ -462,9 +472,9 @@ private:
     }
 
     static Pending containerOf(const std::vector<Pending> &items, std::shared_ptr<Lazy> value,
-                               long weight)
+                               long weight, long breadth)
     {
-        Pending result {std::move(value), 1, true, weight};
+        Pending result {std::move(value), 1, true, weight, breadth};
         for (const Pending &item : items) {
             result.depth = std::max(result.depth, item.depth + 1);
             result.exact = result.exact && item.exact;
@@ -477,10 +487,11 @@ private:
     {
         std::vector<Pending> items;
         long weight;
-        if (!popSome(items, weight))
+        long breadth;
+        if (!popSome(items, weight, breadth))
             return;
         push(containerOf(items, later([fill, values = valuesOf(items)] { return fill(values); }),
-                         weight));
+                         weight, breadth));
     }
 
     void nest(Nesting kind, int levels)
@@ -513,7 +524,8 @@ private:
     {
         std::vector<Pending> items;
         long weight;
-        if (!popSome(items, weight))
+        long breadth;
+        if (!popSome(items, weight, breadth))
             return;
         QStringList names;
         std::vector<Pending> kept;
@@ -530,7 +542,7 @@ private:
                                  insert(container, names.at(qsizetype(i)), values[i]->value());
                              return toVariant(container);
                          }),
-                         weight));
+                         weight, breadth));
     }
 
     // Converts the top item, if its weight fits.
@@ -588,7 +600,7 @@ private:
         case Op::JsonFragment: {
             Item item = fragment(m_provider);
             push(Pending {std::make_shared<Lazy>(std::move(item.value)), item.depth, item.exact,
-                          item.weight});
+                          item.weight, item.weight});
             break;
         }
         case Op::List:
@@ -602,7 +614,8 @@ private:
         case Op::StringList: {
             std::vector<Pending> items;
             long weight;
-            if (!popSome(items, weight))
+            long breadth;
+            if (!popSome(items, weight, breadth))
                 break;
             push(Pending {later([values = valuesOf(items)] {
                               QStringList list;
@@ -610,7 +623,7 @@ private:
                                   list.append(value->value().toString());
                               return QVariant(list);
                           }),
-                          1, true, weight});
+                          1, true, weight, breadth});
             break;
         }
         case Op::Map:
@@ -675,11 +688,12 @@ private:
             // earlier value, so the keys are made now.
             std::vector<Pending> items;
             long weight;
-            if (!popSome(items, weight, 2))
+            long breadth;
+            if (!popSome(items, weight, breadth, 2))
                 break;
             std::vector<QCborValue> keys;
             Values values;
-            Pending result {nullptr, 1, true, weight};
+            Pending result {nullptr, 1, true, weight, breadth};
             int deepestKey = 0;
             for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
                 QCborValue key = QCborValue::fromVariant(items[i].value->value());

@@ -30,7 +30,7 @@ namespace ValueBuilder {
 // building and destroying them for each input. tst_limits takes each kind of
 // nesting to 30,000 levels, past where Qt's writer would exhaust an 8 MiB
 // stack.
-constexpr int maximumDepth = 1100;
+constexpr int maximumDepth = TolvanePrivate::maximumNesting + 8;
 // How far from the parser's limit Op::NestToLimit may land.
 constexpr int limitSlack = 2;
 constexpr std::size_t maximumStringUnits = 31;
