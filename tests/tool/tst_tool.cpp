@@ -869,8 +869,16 @@ void tst_Tool::readerGoneAway()
         QProcess reader;
         QProcess writer;
     };
+#ifdef Q_OS_WIN
+    // wine breaks the pipe of a process that has ended a moment later; a
+    // write before then lands. A tool that ignored the broken pipe would
+    // succeed on every try.
+    constexpr int tries = 5;
+#else
+    constexpr int tries = 1;
+#endif
     std::unique_ptr<Pipeline> pipeline;
-    for (int attempt = 1;; ++attempt) {
+    for (int attempt = 1; attempt <= tries; ++attempt) {
         pipeline = std::make_unique<Pipeline>();
         QProcess &reader = pipeline->reader;
         QProcess &writer = pipeline->writer;
@@ -884,21 +892,15 @@ void tst_Tool::readerGoneAway()
         QVERIFY(reader.waitForFinished(60000));
         QVERIFY(writer.waitForStarted());
 #ifdef Q_OS_WIN
-        // wine breaks the pipe of a process that has ended a moment later;
-        // a write before then lands.
         QTest::qSleep(200 * attempt);
 #endif
         writer.write("[1]");
         writer.closeWriteChannel();
         QVERIFY(writer.waitForFinished(60000));
-#ifdef Q_OS_WIN
-        // A tool that ignored the broken pipe would succeed on every try.
-        if (attempt < 5 && writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0) {
-            qWarning("the write landed before the pipe broke (attempt %d)", attempt);
-            continue;
-        }
-#endif
-        break;
+        const bool landed = writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0;
+        if (!landed || attempt == tries)
+            break;
+        qWarning("the write landed before the pipe broke (attempt %d)", attempt);
     }
     QCOMPARE(pipeline->writer.readAllStandardError(), QByteArray());
 #ifdef Q_OS_WIN
