@@ -1,6 +1,7 @@
 # cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DMAKE_PROGRAM=... -DCXX_COMPILER=... -DQT6_DIR=... -DPANDOC=... -P ...
 #
-# Configures the source tree where pandoc cannot be found: with
+# Configures the source tree where no program can be found on the search
+# paths, pandoc among them: with
 # TOLVANE_REQUIRE_MANPAGE, as debian/rules configures it, configuring must
 # stop and name pandoc; without it, it goes on and warns.
 
@@ -11,14 +12,14 @@ if(NOT PANDOC)
     message("SKIPPED: pandoc is not installed, so it cannot be hidden")
     return()
 endif()
-get_filename_component(pandoc_dir "${PANDOC}" DIRECTORY)
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(failures "")
 foreach(required ON OFF)
     execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}/${required}"
             -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
             "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DQt6_DIR=${QT6_DIR}"
-            "-DCMAKE_IGNORE_PATH=${pandoc_dir}" -DTOLVANE_BUILD_TESTS=OFF
+            -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF -DCMAKE_FIND_USE_SYSTEM_ENVIRONMENT_PATH=OFF
+            -DTOLVANE_BUILD_TESTS=OFF
             -DTOLVANE_BUILD_DOCS=OFF "-DTOLVANE_REQUIRE_MANPAGE=${required}"
         RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
     string(REGEX REPLACE "[ \n]+" " " text "${err}")
