@@ -5,9 +5,9 @@
 #
 # Components: Runtime (the shared library and its soname link), Development
 # (the headers, the unversioned link, the CMake package, tolvane.pc and
-# qmake's module file) and Tools (the tolvane program and its manual page);
-# Documentation holds share/doc/Tolvane/, which the Debian packages replace
-# with their own layout and the Reference component (TolvanePackaging.cmake).
+# qmake's module file), Tools (the tolvane program and its manual page) and
+# Documentation (share/doc/Tolvane/: the licence, the changelog and the API
+# reference, which debian/*.install put where Debian's packages keep them).
 
 include(CMakePackageConfigHelpers)
 
@@ -54,7 +54,7 @@ install(FILES
     COMPONENT Development)
 
 # tolvane.pc finds the prefix from its own place, so one file serves every
-# prefix (cmake --install --prefix, CPack's /usr). An absolute libdir or
+# prefix (cmake --install --prefix, the packages' /usr). An absolute libdir or
 # includedir is taken as it stands.
 set(TOLVANE_PC_DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 if(IS_ABSOLUTE "${TOLVANE_PC_DESTINATION}")
@@ -100,13 +100,13 @@ if(NOT WIN32)
         COMPONENT Development)
 endif()
 
-# Manual pages and Debian's documentation files travel compressed, as
-# `gzip -9n` makes them: no name or time stamp, so that builds reproduce.
+# The manual page travels compressed, as `gzip -9n` makes it: no name or
+# time stamp, so that builds reproduce.
 find_program(TOLVANE_GZIP gzip)
 mark_as_advanced(TOLVANE_GZIP)
 
-# tolvane_install_gzipped(NAME FILE DESTINATION COMPONENT [EXCLUDE_FROM_ALL]):
-# installs FILE.gz, compressed in the build folder's gzipped/NAME/.
+# tolvane_install_gzipped(NAME FILE DESTINATION COMPONENT): installs FILE.gz,
+# compressed in the build folder's gzipped/NAME/.
 function(tolvane_install_gzipped name file destination component)
     get_filename_component(_base "${file}" NAME)
     set(_copy "${PROJECT_BINARY_DIR}/gzipped/${name}/${_base}")
@@ -116,12 +116,12 @@ function(tolvane_install_gzipped name file destination component)
         DEPENDS "${file}"
         VERBATIM)
     add_custom_target(tolvane_gzip_${name} ALL DEPENDS "${_copy}.gz")
-    install(FILES "${_copy}.gz" DESTINATION "${destination}" COMPONENT ${component} ${ARGN})
+    install(FILES "${_copy}.gz" DESTINATION "${destination}" COMPONENT ${component})
 endfunction()
 
 # tolvane(1) is docs/tool.md, made into a manual page by pandoc. Without pandoc
-# the tool is built and installed without it, and the Debian packages test
-# fails, since a package must carry it.
+# the tool is built and installed without it, unless TOLVANE_REQUIRE_MANPAGE
+# says that it must not be, as in a package build.
 find_program(TOLVANE_PANDOC pandoc)
 mark_as_advanced(TOLVANE_PANDOC)
 if(TARGET tolvane AND TOLVANE_GZIP AND TOLVANE_PANDOC)
@@ -139,13 +139,17 @@ if(TARGET tolvane AND TOLVANE_GZIP AND TOLVANE_PANDOC)
     tolvane_install_gzipped(manpage "${PROJECT_BINARY_DIR}/tolvane.1"
         "${CMAKE_INSTALL_MANDIR}/man1" Tools)
 elseif(TARGET tolvane)
-    message(WARNING "pandoc not found (Debian package pandoc): the manual page tolvane(1) is "
-        "neither built nor installed")
+    set(_tolvane_man_level WARNING)
+    if(TOLVANE_REQUIRE_MANPAGE)
+        set(_tolvane_man_level FATAL_ERROR)
+    endif()
+    message(${_tolvane_man_level} "pandoc or gzip not found (Debian packages pandoc, gzip): "
+        "the manual page tolvane(1) is neither built nor installed")
 endif()
 
 # A plain install keeps the licence, the changelog and the API reference in
-# the conventional folder. The Debian packages leave this component out and carry Debian's
-# own layout instead (TolvanePackaging.cmake).
+# the conventional folder; the Debian packages take the reference from there
+# and carry their own licence and changelog files.
 set(TOLVANE_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/Tolvane")
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
     DESTINATION "${TOLVANE_INSTALL_DOCDIR}"

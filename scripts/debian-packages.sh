@@ -14,19 +14,25 @@ tolvane_packages() {
         # The host side of test-on-debian.
         debian-root) echo mmdebstrap ;;
         demo) echo cmake ninja-build g++ qt6-base-dev ;;
-        # What making and checking the Debian packages takes beyond a build.
-        # file: CPack's Debian generator needs it once dpkg-dev brings
-        # dpkg-shlibdeps. pandoc: the manual page that the tool's package
-        # carries. qmake6 and make: the qmake consumer.
-        packaging) echo pkg-config binutils dpkg-dev file pandoc qmake6 make ;;
-        # lintian: the packaging test fails on its warnings. abigail-tools:
-        # abidiff compares the library with the last release's interface.
-        # devscripts: hardening-check reads the packaged binaries.
-        # libclang-rt-dev: FuzzedDataProvider.h, for the fuzz targets that the
-        # suite replays.
+        # The consumer tests of the suite: pkg-config, and qmake6 and make for
+        # qmake's. pandoc: the manual page that the tool installs.
+        consumers) echo pkg-config pandoc qmake6 make ;;
+        # What scripts/build-packages takes before `apt-get build-dep`, which
+        # installs the rest from debian/control: git archives the commit.
+        debian-build) echo git ;;
+        # What checks the packages beyond their build: lintian, blhc on the
+        # build log, devscripts' hardening-check on the installed binaries,
+        # autopkgtest for debian/tests.
+        packaging)
+            tolvane_packages debian-build
+            echo lintian blhc devscripts autopkgtest
+            ;;
+        # abigail-tools: abidiff compares the library with the last release's
+        # interface. libclang-rt-dev: FuzzedDataProvider.h, for the fuzz
+        # targets that the suite replays.
         test)
-            tolvane_packages demo packaging docs
-            echo lintian abigail-tools devscripts libbenchmark-dev nlohmann-json3-dev libsimdjson-dev \
+            tolvane_packages demo consumers docs
+            echo abigail-tools libbenchmark-dev nlohmann-json3-dev libsimdjson-dev \
                 libclang-rt-dev
             ;;
         # The API reference: qdoc and qhelpgenerator (Qt's page macros come
@@ -47,11 +53,11 @@ tolvane_packages() {
             ;;
         # scripts/test-reproducible: diffoscope names what differs.
         reproducible)
-            tolvane_packages demo packaging
-            echo git diffoscope
+            tolvane_packages debian-build
+            echo diffoscope
             ;;
-        # The sanitized suite makes the Debian packages too.
-        sanitize) tolvane_packages fuzz packaging ;;
+        # The sanitized suite builds the consumers too.
+        sanitize) tolvane_packages fuzz consumers ;;
         # libclang-rt-dev: the sanitizer and libFuzzer runtimes of the default
         # clang, whichever version that is.
         fuzz) echo clang libclang-rt-dev cmake ninja-build qt6-base-dev ;;
@@ -98,15 +104,32 @@ tolvane_install_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
 
+    echo "Installing: ${missing[*]}"
+    tolvane_apt update
+    tolvane_apt install -y --no-install-recommends "${missing[@]}"
+}
+
+# tolvane_install_build_deps FOLDER: installs what FOLDER/debian/control
+# asks for to build the packages.
+tolvane_install_build_deps() {
+    # apt reads the folder as a source package only as a path.
+    local folder=$1
+    [[ $folder == /* ]] || folder=./$folder
+    if command -v dpkg-checkbuilddeps >/dev/null && (cd "$folder" && dpkg-checkbuilddeps 2>/dev/null); then
+        return 0
+    fi
+    tolvane_apt update
+    tolvane_apt build-dep -y --no-install-recommends "$folder"
+}
+
+# tolvane_apt ARGUMENT...: apt-get as root, through sudo otherwise.
+tolvane_apt() {
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
-        command -v sudo >/dev/null || { echo "need root or sudo to install: ${missing[*]}" >&2; return 1; }
+        command -v sudo >/dev/null || { echo "need root or sudo for apt-get $*" >&2; return 1; }
         sudo=(sudo)
     fi
     # sudo would drop DEBIAN_FRONTEND from the environment; the lock timeout
     # waits for another apt run instead of failing.
-    local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600)
-    echo "Installing: ${missing[*]}"
-    "${apt[@]}" update
-    "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600 "$@"
 }
