@@ -19,7 +19,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
-# Debian keeps wine off PATH: in /usr/lib/wine up to Debian 12, in the
-# multiarch folder since.
+# Debian keeps wine and its server off PATH: in /usr/lib/wine up to Debian
+# 12, in the multiarch folder since. What PATH holds there is a wrapper with
+# no server beside it; scripts/test-windows runs the server beside wine.
 find_program(CMAKE_CROSSCOMPILING_EMULATOR NAMES wine64 wine
-    PATHS /usr/lib/wine /usr/lib/x86_64-linux-gnu/wine)
+    PATHS /usr/lib/wine /usr/lib/x86_64-linux-gnu/wine NO_DEFAULT_PATH)
+find_program(CMAKE_CROSSCOMPILING_EMULATOR NAMES wine64 wine)

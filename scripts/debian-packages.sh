@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Sourced by the scripts beside it and by .ci/run: the one list of the Debian
-# packages that each of them needs, and the functions that install what is
-# missing (with apt-get as root, through sudo otherwise).
+# packages that each of them needs, the functions that install what is
+# missing (with apt-get as root, through sudo otherwise), and the two choices
+# that the scripts share: how to become root and whether warnings fail.
 
 # tolvane_packages PURPOSE...: prints the packages that the purposes need.
 tolvane_packages() {
@@ -124,12 +125,26 @@ tolvane_install_build_deps() {
 
 # tolvane_apt ARGUMENT...: apt-get as root, through sudo otherwise.
 tolvane_apt() {
-    local sudo=()
-    if [ "$(id -u)" -ne 0 ]; then
-        command -v sudo >/dev/null || { echo "need root or sudo for apt-get $*" >&2; return 1; }
-        sudo=(sudo)
-    fi
+    local sudo
+    sudo=$(tolvane_sudo) || { echo "need root or sudo for apt-get $*" >&2; return 1; }
     # sudo would drop DEBIAN_FRONTEND from the environment; the lock timeout
     # waits for another apt run instead of failing.
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600 "$@"
+    local apt=(env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600)
+    [ -z "$sudo" ] || apt=("$sudo" "${apt[@]}")
+    "${apt[@]}" "$@"
+}
+
+# tolvane_sudo: prints the command that runs the rest of a command line as
+# root: nothing for root, sudo for anyone else; fails where there is no sudo.
+tolvane_sudo() {
+    [ "$(id -u)" -eq 0 ] && return 0
+    command -v sudo >/dev/null || return 1
+    echo sudo
+}
+
+# tolvane_werror: the TOLVANE_WERROR of the scripts' builds: ON in CI, so
+# that a new warning fails there, and OFF elsewhere, where another compiler's
+# new warnings must not stop a build.
+tolvane_werror() {
+    if [ -n "${CI:-}" ]; then echo ON; else echo OFF; fi
 }

@@ -1,4 +1,4 @@
-# cmake -DLIBRARY=... -DABIDIFF=... -DBASELINE=... -DBASELINE_VERSION=...
+# cmake -DLIBRARY=... -DELF_DUMP=... -DABIDIFF=... -DBASELINE=... -DBASELINE_VERSION=...
 #       -DSUPPRESSIONS=... -DVERSION=... -P check_abi.cmake
 #
 # The library's binary interface against that of the last release, described
@@ -10,11 +10,12 @@
 cmake_minimum_required(VERSION 3.21)
 
 include("${CMAKE_CURRENT_LIST_DIR}/../run.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/elf.cmake")
 
 # Without DWARF abidiff compares symbol names alone, and passes a changed
 # return type.
-run("${READELF}" -S "${LIBRARY}")
-if(NOT output MATCHES "\\.debug_info")
+elf_load("${LIBRARY}")
+if(NOT elf_sections MATCHES " \\.debug_info ")
     message("SKIPPED: ${LIBRARY} has no debug information (build with -g, as RelWithDebInfo does)")
     return()
 endif()
@@ -37,9 +38,8 @@ endif()
 file(READ "${BASELINE}" head LIMIT 200)
 string(REGEX MATCH "soname='([^']*)'" _ "${head}")
 set(baseline_soname "${CMAKE_MATCH_1}")
-run("${READELF}" -d "${LIBRARY}")
-if(NOT output MATCHES "\\(SONAME\\)[^[]*\\[([^]]*)\\]")
-    message(FATAL_ERROR "readelf -d ${LIBRARY} names no soname:\n${output}")
+if(NOT elf_dynamic MATCHES "\\(SONAME\\)[^[]*\\[([^]]*)\\]")
+    message(FATAL_ERROR "${LIBRARY} names no soname:\n${elf_dynamic}")
 endif()
 set(soname "${CMAKE_MATCH_1}")
 if(NOT soname STREQUAL baseline_soname)

@@ -1,75 +1,50 @@
-# cmake -DLIBRARY=... -DREADELF=... -DQT_VERSION=6.4.2 -DPOINTER_SIZE=8 -DBYTE_ORDER=LITTLE_ENDIAN -P ...
+# cmake -DLIBRARY=... -DPROBE=... -DELF_DUMP=... -DQT_VERSION=6.4.2 -P check_qt_version_tag.cmake
 #
 # The library carries the version tag of the Qt it was built against: a
 # .qtversion section that refers to qt_version_tag under the release's version
-# node and holds QT_VERSION, as Qt's headers make it.
+# node and holds QT_VERSION, as Qt's headers make it. PROBE is an object that
+# holds nothing but the tag those headers give, so the library's tag must be
+# the probe's, whatever the byte order and the size of a pointer.
 
 cmake_minimum_required(VERSION 3.21)
 
 include("${CMAKE_CURRENT_LIST_DIR}/../run.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/elf.cmake")
 
 set(failures "")
-string(REPLACE "." ";" version_numbers "${QT_VERSION}")
-list(GET version_numbers 0 qt_major)
-list(GET version_numbers 1 qt_minor)
-list(GET version_numbers 2 qt_patch)
-set(node "Qt_${qt_major}.${qt_minor}")
+string(REGEX MATCH "^([0-9]+)\\.([0-9]+)" _ "${QT_VERSION}")
+set(node "Qt_${CMAKE_MATCH_1}.${CMAKE_MATCH_2}")
 
-run("${READELF}" -W --dyn-syms -V "${LIBRARY}")
-set(symbols "${output}")
-string(REGEX MATCH "[^\n]*qt_version_tag[^\n]*" tag_line "${symbols}")
-message(STATUS "readelf --dyn-syms -V: ${tag_line}")
-if(NOT tag_line MATCHES "OBJECT +GLOBAL +DEFAULT +UND +qt_version_tag@${node} ")
+elf_load("${PROBE}")
+set(probe_tag "${elf_qtversion}")
+elf_load("${LIBRARY}")
+
+set(tag "")
+foreach(symbol IN LISTS elf_dynsym)
+    elf_symbol("${symbol}")
+    if(name MATCHES "^qt_version_tag@")
+        set(tag "${type} ${bind} ${section} ${name}")
+    endif()
+endforeach()
+message(STATUS ".dynsym: ${tag}")
+if(NOT tag STREQUAL "OBJECT GLOBAL UND qt_version_tag@${node}")
     list(APPEND failures "no undefined qt_version_tag@${node} in the dynamic symbols")
 endif()
-if(NOT symbols MATCHES "File: libQt6Core\\.so\\.6[^\n]*\n([^\n]*Name: Qt_[^\n]*\n)*[^\n]*Name: ${node} ")
+if(NOT elf_needs MATCHES "File: libQt6Core\\.so\\.6[^\n]*\n([^\n]*Name: Qt_[^\n]*\n)*[^\n]*Name: ${node} ")
     list(APPEND failures "libQt6Core.so.6 is not required at version ${node}")
 endif()
 
-run("${READELF}" -W -r "${LIBRARY}")
-set(relocations "${output}")
-run("${READELF}" -W -S "${LIBRARY}")
-set(sections "${output}")
-if(NOT sections MATCHES "\\.qtversion +[A-Z]+ +([0-9a-f]+) ")
+if(NOT elf_sections MATCHES "\\.qtversion +[A-Z]+ +([0-9a-f]+) ")
     list(APPEND failures "no .qtversion section")
 else()
     # The tag's first word is resolved at load; the relocation must name the symbol.
     string(REGEX REPLACE "^0+" "" address "${CMAKE_MATCH_1}")
-    if(NOT relocations MATCHES "\n0*${address} +[0-9a-f]+ +R_[A-Z0-9_]+ +0+ +qt_version_tag@${node}")
+    if(NOT elf_relocations MATCHES "\n0*${address} +[0-9a-f]+ +R_[A-Z0-9_]+ +0+ +qt_version_tag@${node}")
         list(APPEND failures "the .qtversion section does not refer to qt_version_tag@${node}")
     endif()
-
-    run("${READELF}" -W -x .qtversion "${LIBRARY}")
-    set(dump "${output}")
-    string(REGEX MATCHALL "\n +0x[0-9a-f]+ (([0-9a-f]+ )+)" rows "${dump}")
-    set(hex "")
-    foreach(row IN LISTS rows)
-        string(REGEX REPLACE "\n +0x[0-9a-f]+ " "" row "${row}")
-        string(REPLACE " " "" row "${row}")
-        string(APPEND hex "${row}")
-    endforeach()
-    # The second pointer-sized word is QT_VERSION, 0xMMNNPP.
-    math(EXPR word_digits "${POINTER_SIZE} * 2")
-    string(SUBSTRING "${hex}" ${word_digits} ${word_digits} word)
-    math(EXPR version "(${qt_major} << 16) | (${qt_minor} << 8) | ${qt_patch}" OUTPUT_FORMAT HEXADECIMAL)
-    string(REGEX REPLACE "^0x" "" version "${version}")
-    string(LENGTH "${version}" digits)
-    while(digits LESS word_digits)
-        string(PREPEND version "0")
-        math(EXPR digits "${digits} + 1")
-    endwhile()
-    if(BYTE_ORDER STREQUAL "LITTLE_ENDIAN")
-        set(swapped "")
-        math(EXPR last "${word_digits} - 2")
-        foreach(at RANGE 0 ${last} 2)
-            string(SUBSTRING "${version}" ${at} 2 byte)
-            string(PREPEND swapped "${byte}")
-        endforeach()
-        set(version "${swapped}")
-    endif()
-    message(STATUS ".qtversion: ${hex} (QT_VERSION word ${word})")
-    if(NOT word STREQUAL version)
-        list(APPEND failures ".qtversion holds ${word}, expected ${version} for Qt ${QT_VERSION}")
+    message(STATUS ".qtversion: ${elf_qtversion}; Qt ${QT_VERSION}'s headers: ${probe_tag}")
+    if(probe_tag STREQUAL "" OR NOT elf_qtversion STREQUAL probe_tag)
+        list(APPEND failures ".qtversion holds ${elf_qtversion}, Qt ${QT_VERSION}'s headers make ${probe_tag}")
     endif()
 endif()
 

@@ -1,4 +1,4 @@
-# cmake -DLIBRARY=... -DREADELF=... -P check_state.cmake
+# cmake -DLIBRARY=... -DELF_DUMP=... -P check_state.cmake
 #
 # From the library's full symbol table: the three keys are its only writable
 # objects, one static initialiser (the envelope's) builds them, and no static
@@ -8,20 +8,13 @@
 cmake_minimum_required(VERSION 3.21)
 
 include("${CMAKE_CURRENT_LIST_DIR}/../run.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/elf.cmake")
 
-run("${READELF}" -W --syms "${LIBRARY}")
-if(NOT output MATCHES "Symbol table '\\.symtab'[^\n]*\n(.*)$")
+elf_load("${LIBRARY}")
+if(NOT DEFINED elf_symtab)
     message("SKIPPED: ${LIBRARY} was stripped of its symbol table")
     return()
 endif()
-set(symbols "${CMAKE_MATCH_1}")
-# Section names by index, for the symbols' Ndx column.
-run("${READELF}" -W -S "${LIBRARY}")
-string(REGEX MATCHALL "\\[ *[0-9]+\\] +[^ \n]+" headers "${output}")
-foreach(header IN LISTS headers)
-    string(REGEX MATCH "\\[ *([0-9]+)\\] +([^ ]+)" _ "${header}")
-    set(section_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
-endforeach()
 
 # What the compiler, its start-up files, sanitizers and Qt's version tag put
 # into every shared library; none of it is state of the library's own.
@@ -30,19 +23,11 @@ set(toolchain "^(__.*|_DYNAMIC|_GLOBAL_OFFSET_TABLE_|completed\\.[0-9]+|DW\\.ref
 set(state "")
 set(initialisers "")
 set(finalisers "")
-string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
-foreach(line IN LISTS lines)
-    # Num: Value Size Type Bind Vis Ndx Name
-    if(NOT line MATCHES "^ *[0-9]+: +[0-9a-f]+ +[0-9x]+ +([A-Z_]+) +[A-Z_]+ +[A-Z_]+ +([A-Z0-9]+) +(.*)$")
+foreach(symbol IN LISTS elf_symtab)
+    elf_symbol("${symbol}")
+    if(section STREQUAL "UND")
         continue()
     endif()
-    set(type "${CMAKE_MATCH_1}")
-    set(index "${CMAKE_MATCH_2}")
-    set(name "${CMAKE_MATCH_3}")
-    if(index STREQUAL "UND")
-        continue()
-    endif()
-    set(section "${section_${index}}")
     if(type STREQUAL "TLS")
         list(APPEND state "thread-local ${name}")
     elseif(type STREQUAL "OBJECT" AND section MATCHES "^\\.(data|bss)" AND NOT section MATCHES "^\\.data\\.rel\\.ro"
