@@ -172,8 +172,11 @@ install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.m
     DESTINATION "${TOLVANE_INSTALL_DOCDIR}"
     COMPONENT Documentation)
 if(TARGET tolvane_reference)
+    # The pages with the style sheets and images of Qt's template, without
+    # qdoc's index and help project.
     install(DIRECTORY "${TOLVANE_REFERENCE_HTML}/" DESTINATION "${TOLVANE_INSTALL_DOCDIR}/html"
-        COMPONENT Documentation FILES_MATCHING PATTERN "*.html" PATTERN images EXCLUDE)
+        COMPONENT Documentation
+        PATTERN "*.index" EXCLUDE PATTERN "*.qhp" EXCLUDE PATTERN "*.qhp.sha1" EXCLUDE)
     install(FILES "${TOLVANE_REFERENCE_QCH}" DESTINATION "${TOLVANE_INSTALL_DOCDIR}"
         COMPONENT Documentation)
 endif()
