@@ -53,28 +53,49 @@ install(FILES
     DESTINATION "${TOLVANE_INSTALL_CMAKEDIR}"
     COMPONENT Development)
 
-# tolvane.pc finds the prefix from its own place, so one file serves every
-# prefix (cmake --install --prefix, the packages' /usr). An absolute libdir or
-# includedir is taken as it stands.
+# tolvane.pc finds the prefix from its own place, so that one file serves any
+# prefix given to cmake --install --prefix. Installed to /usr it names its
+# folders plainly instead: pkg-config leaves out -I/usr/include and
+# -L/usr/lib/<multiarch> only when spelt so, and given to a compiler they
+# would move the system folders ahead of its own (GCC's #include_next in
+# <cstdlib> then finds the wrong header). The choice is made at install time,
+# when the prefix is known; an absolute libdir or includedir is taken as it
+# stands.
 set(TOLVANE_PC_DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
-if(IS_ABSOLUTE "${TOLVANE_PC_DESTINATION}")
-    set(TOLVANE_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-else()
-    file(RELATIVE_PATH _tolvane_pc_up "/${TOLVANE_PC_DESTINATION}" "/")
-    string(REGEX REPLACE "/$" "" _tolvane_pc_up "${_tolvane_pc_up}")
-    set(TOLVANE_PC_PREFIX "\${pcfiledir}/${_tolvane_pc_up}")
-endif()
-foreach(_dir LIBDIR INCLUDEDIR)
-    if(IS_ABSOLUTE "${CMAKE_INSTALL_${_dir}}")
-        set(TOLVANE_PC_${_dir} "${CMAKE_INSTALL_${_dir}}")
+foreach(_form relocatable usr)
+    if(_form STREQUAL "usr")
+        set(TOLVANE_PC_PREFIX "/usr")
+        set(_tolvane_pc "${PROJECT_BINARY_DIR}/pkgconfig-usr/tolvane.pc")
+    elseif(IS_ABSOLUTE "${TOLVANE_PC_DESTINATION}")
+        set(TOLVANE_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+        set(_tolvane_pc "${PROJECT_BINARY_DIR}/tolvane.pc")
     else()
-        set(TOLVANE_PC_${_dir} "\${prefix}/${CMAKE_INSTALL_${_dir}}")
+        file(RELATIVE_PATH _tolvane_pc_up "/${TOLVANE_PC_DESTINATION}" "/")
+        string(REGEX REPLACE "/$" "" _tolvane_pc_up "${_tolvane_pc_up}")
+        set(TOLVANE_PC_PREFIX "\${pcfiledir}/${_tolvane_pc_up}")
+        set(_tolvane_pc "${PROJECT_BINARY_DIR}/tolvane.pc")
     endif()
+    foreach(_dir LIBDIR INCLUDEDIR)
+        if(IS_ABSOLUTE "${CMAKE_INSTALL_${_dir}}")
+            set(TOLVANE_PC_${_dir} "${CMAKE_INSTALL_${_dir}}")
+        else()
+            set(TOLVANE_PC_${_dir} "\${prefix}/${CMAKE_INSTALL_${_dir}}")
+        endif()
+    endforeach()
+    configure_file("${CMAKE_CURRENT_LIST_DIR}/tolvane.pc.in" "${_tolvane_pc}" @ONLY)
 endforeach()
-configure_file("${CMAKE_CURRENT_LIST_DIR}/tolvane.pc.in" "${PROJECT_BINARY_DIR}/tolvane.pc" @ONLY)
-install(FILES "${PROJECT_BINARY_DIR}/tolvane.pc"
-    DESTINATION "${TOLVANE_PC_DESTINATION}"
-    COMPONENT Development)
+if(IS_ABSOLUTE "${TOLVANE_PC_DESTINATION}")
+    set(_tolvane_pc_destination "${TOLVANE_PC_DESTINATION}")
+else()
+    set(_tolvane_pc_destination "\${CMAKE_INSTALL_PREFIX}/${TOLVANE_PC_DESTINATION}")
+endif()
+install(CODE "
+    set(_tolvane_pc \"${PROJECT_BINARY_DIR}/tolvane.pc\")
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+        set(_tolvane_pc \"${PROJECT_BINARY_DIR}/pkgconfig-usr/tolvane.pc\")
+    endif()
+    file(INSTALL DESTINATION \"${_tolvane_pc_destination}\" TYPE FILE FILES \"\${_tolvane_pc}\")
+    " COMPONENT Development)
 
 # qmake's module file, so that `QT += tolvane` works: by default in the
 # mkspecs/modules folder that Debian's Qt reads, lib/<multiarch>/qt6/ in /usr
@@ -155,8 +176,11 @@ install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.m
     DESTINATION "${TOLVANE_INSTALL_DOCDIR}"
     COMPONENT Documentation)
 if(TARGET tolvane_reference)
+    # The pages with the style sheets and images of Qt's template, without
+    # qdoc's index and help project.
     install(DIRECTORY "${TOLVANE_REFERENCE_HTML}/" DESTINATION "${TOLVANE_INSTALL_DOCDIR}/html"
-        COMPONENT Documentation FILES_MATCHING PATTERN "*.html" PATTERN images EXCLUDE)
+        COMPONENT Documentation
+        PATTERN "*.index" EXCLUDE PATTERN "*.qhp" EXCLUDE PATTERN "*.qhp.sha1" EXCLUDE)
     install(FILES "${TOLVANE_REFERENCE_QCH}" DESTINATION "${TOLVANE_INSTALL_DOCDIR}"
         COMPONENT Documentation)
 endif()

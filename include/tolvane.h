@@ -44,7 +44,12 @@ QT_END_NAMESPACE
     \list
     \li A QByteArray is read as UTF-8: an invalid sequence becomes U+FFFD and
         a leading byte-order mark is dropped. An empty one is written as
-        \c null, which comes back as a null QString when it was alone.
+        \c null, which comes back as a null QString when it was alone, and
+        that is written again as \c{""}.
+    \li Inside a list or a map, a char, signed char or unsigned char becomes
+        a one-character string, the Latin-1 character of its byte (7 as
+        \c{"\u0007"}), and so does a QChar. A float is written as the
+        double it converts to: \c 0.1f as \c 0.10000000149011612.
     \li Inside a list or a map, a NaN or infinite double is written as
         \c null, and so is a value of a type that Qt does not convert, such as
         QSize or QList<int>. parse() returns \c null as a QVariant holding
@@ -108,6 +113,11 @@ public:
         top level, or is nested deeper than 1024 levels. With a Qt release
         before 6.11 at run time, a text whose UTF-8 form is 2 GiB or longer is
         refused too. The cause of a failure is not reported.
+
+        \a json is text already decoded: QString::fromUtf8() turns invalid
+        UTF-8 into U+FFFD, which QJsonDocument::fromJson() would have
+        refused. To refuse such bytes, test
+        \c{QUtf8StringView(bytes).isValidUtf8()} before decoding them.
     */
     static bool parse(const QString &json, QVariant &value);
 };

@@ -18,6 +18,7 @@ private slots:
     void parsed();
     void roundTrip_data();
     void roundTrip();
+    void nullStringMember();
 };
 
 // Most texts under a reserved key are test vectors of docs/envelope-format.md.
@@ -128,6 +129,20 @@ void tst_Envelope::roundTrip()
     QFETCH(QVariant, value);
     QFETCH(QVariant, expected);
     verifyRoundTrip(value, expected);
+}
+
+// As written for an empty QByteArray. The null-ness is Qt's, and a caller may
+// test it; written again, the string is an empty one.
+void tst_Envelope::nullStringMember()
+{
+    QVariant value;
+    QVERIFY(Tolvane::parse(envelope(stringKey, "null"), value));
+    QCOMPARE(value.typeId(), QMetaType::QString);
+    QVERIFY(value.toString().isNull());
+
+    QString json;
+    QVERIFY(Tolvane::serialize(value, json));
+    QCOMPARE(json, envelope(stringKey, "\"\""));
 }
 
 QTEST_APPLESS_MAIN(tst_Envelope)

@@ -3,6 +3,8 @@
 
 #include <tolvane.h>
 
+#include <QtCore/qjsondocument.h>
+#include <QtCore/qutf8stringview.h>
 #include <QtTest/qtest.h>
 
 using namespace TestValues;
@@ -17,6 +19,8 @@ private slots:
     void refused_data();
     void refused();
     void refusalKeepsEarlierResult();
+    void bytesCheckedBeforeDecoding_data();
+    void bytesCheckedBeforeDecoding();
 };
 
 void tst_Parse::accepted_data()
@@ -88,6 +92,44 @@ void tst_Parse::refusalKeepsEarlierResult()
     QVERIFY(!Tolvane::parse(QStringLiteral("42"), value));
     QCOMPARE(value.typeId(), QMetaType::Double);
     QCOMPARE(value.toDouble(), 42.0);
+}
+
+// parse reads decoded text, so invalid UTF-8 that Qt's parser refuses in
+// bytes has become U+FFFD by then and is accepted; a caller that wants it
+// refused tests the bytes first, as the reference says.
+void tst_Parse::bytesCheckedBeforeDecoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+
+    QTest::newRow("valid non-ASCII") << QByteArray("[\"\xc3\xa9\xf0\x9f\x98\x80\"]") << true;
+    QTest::newRow("byte-order mark before the text") << QByteArray("\xef\xbb\xbf[1]") << true;
+    QTest::newRow("stray byte 0xff") << QByteArray("[\"a\xff\"]") << false;
+    QTest::newRow("overlong slash") << QByteArray("[\"\xc0\xaf\"]") << false;
+    QTest::newRow("encoded surrogate") << QByteArray("[\"\xed\xa0\x80\"]") << false;
+    QTest::newRow("truncated sequence") << QByteArray("[\"\xe2\x82\"]") << false;
+    QTest::newRow("lead byte in a member name") << QByteArray("{\"\xf8\":1}") << false;
+}
+
+void tst_Parse::bytesCheckedBeforeDecoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+
+    QCOMPARE(QUtf8StringView(bytes).isValidUtf8(), valid);
+    const QJsonDocument raw = QJsonDocument::fromJson(bytes);
+    QCOMPARE(raw.isNull(), !valid);
+
+    QVariant value;
+    QVERIFY(Tolvane::parse(QString::fromUtf8(bytes), value));
+    if (valid) {
+        QVERIFY(sameValue(value, raw.toVariant()));
+    } else {
+        const QString text = value.typeId() == QMetaType::QVariantMap
+                ? value.toMap().firstKey()
+                : value.toList().value(0).toString();
+        QVERIFY2(text.contains(QChar(0xFFFD)), qPrintable(text));
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_Parse)

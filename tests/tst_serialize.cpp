@@ -7,6 +7,7 @@
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsonobject.h>
 #include <QtCore/qurl.h>
+#include <QtCore/qversionnumber.h>
 #include <QtTest/qtest.h>
 
 #include <limits>
@@ -28,6 +29,7 @@ class tst_Serialize : public QObject
 private slots:
     void exactText_data();
     void exactText();
+    void longInAList();
     void refused_data();
     void refused();
     void refusalKeepsEarlierResult();
@@ -82,6 +84,21 @@ void tst_Serialize::exactText_data()
                                  << QStringLiteral("[\"x\",\"y\"]");
     QTest::newRow("byte array in a list")
             << QVariant(QVariantList {QByteArray("b\xc3\xa9")}) << QStringLiteral("[\"b\u00e9\"]");
+    // Types that select no key are converted by Qt: the character types to a
+    // one-character string, the Latin-1 character of their byte, and a float
+    // to the double it converts to, with all its digits.
+    QTest::newRow("signed char in a list")
+            << QVariant(QVariantList {QVariant::fromValue(static_cast<signed char>(7)),
+                                      QVariant::fromValue(static_cast<signed char>(-1))})
+            << QStringLiteral("[\"\\u0007\",\"\u00ff\"]");
+    QTest::newRow("char and unsigned char in a map")
+            << QVariant(QVariantMap {{"c", QVariant::fromValue(char('A'))},
+                                     {"u", QVariant::fromValue(static_cast<uchar>(200))}})
+            << QStringLiteral("{\"c\":\"A\",\"u\":\"\u00c8\"}");
+    QTest::newRow("QChar in a list") << QVariant(QVariantList {QChar(u'x'), QChar(0xE9)})
+                                     << QStringLiteral("[\"x\",\"\u00e9\"]");
+    QTest::newRow("float in a list")
+            << QVariant(QVariantList {0.1f, 1.5f}) << QStringLiteral("[0.10000000149011612,1.5]");
 }
 
 void tst_Serialize::exactText()
@@ -89,6 +106,26 @@ void tst_Serialize::exactText()
     QFETCH(QVariant, value);
     QFETCH(QString, expected);
     verifySerialized(value, expected);
+}
+
+// Qt 6.8 and earlier write a long through its conversion to QString, Qt 6.11
+// as a number; the releases between were not tried.
+void tst_Serialize::longInAList()
+{
+    const QVariant value(
+            QVariantList {QVariant::fromValue(long(7)), QVariant::fromValue(ulong(8))});
+    const QString asText = QStringLiteral("[\"7\",\"8\"]");
+    const QString asNumbers = QStringLiteral("[7,8]");
+    const QVersionNumber qt = QVersionNumber::fromString(QLatin1String(qVersion()));
+    if (qt < QVersionNumber(6, 9)) {
+        verifySerialized(value, asText);
+    } else if (qt >= QVersionNumber(6, 11)) {
+        verifySerialized(value, asNumbers);
+    } else {
+        QString json;
+        QVERIFY(Tolvane::serialize(value, json));
+        QVERIFY2(json == asText || json == asNumbers, qPrintable(json));
+    }
 }
 
 void tst_Serialize::refused_data()

@@ -108,9 +108,10 @@ check_package(tolvane
     FILES "usr/bin/tolvane" "usr/share/man/man1/tolvane.1.gz"
     DEPENDS "${runtime} \\(>= ${upstream}\\)")
 
-# The reference: every page that the build made, and the .qch where Qt's own
-# are.
-file(GLOB pages RELATIVE "${BUILD_DIR}/reference/html" "${BUILD_DIR}/reference/html/*.html")
+# The reference: every page that the build made with the style sheets and
+# images they use, and the .qch where Qt's own are.
+file(GLOB pages RELATIVE "${BUILD_DIR}/reference/html" "${BUILD_DIR}/reference/html/*.html"
+    "${BUILD_DIR}/reference/html/style/*" "${BUILD_DIR}/reference/html/images/*")
 if(NOT pages)
     list(APPEND failures "no reference pages in ${BUILD_DIR}/reference/html")
 endif()
@@ -146,14 +147,14 @@ if(deb)
         list(APPEND failures "${runtime}: has a maintainer script:\n${output}")
     endif()
 endif()
-# tolvane.pc finds /usr from its own folder.
+# tolvane.pc names /usr plainly, so that pkg-config leaves out its folders.
 set(root "${PACKAGES_DIR}/check-extracted")
 file(REMOVE_RECURSE "${root}")
 file(GLOB deb "${PACKAGES_DIR}/${development}_${version}_*.deb")
 if(deb)
     run("${DPKG_DEB}" --extract "${deb}" "${root}")
     pc_prefix("${root}/${lib}/pkgconfig/tolvane.pc" prefix)
-    if(NOT prefix STREQUAL "${root}/usr")
+    if(NOT prefix STREQUAL "/usr")
         list(APPEND failures "${development}: tolvane.pc names the prefix ${prefix}")
     endif()
 endif()

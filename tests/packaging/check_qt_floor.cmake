@@ -10,14 +10,8 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 string(REGEX MATCH "^([0-9]+)\\.([0-9]+)$" _ "${FLOOR}")
 math(EXPR below "${CMAKE_MATCH_2} - 1")
 set(old "${CMAKE_MATCH_1}.${below}.0")
-file(WRITE "${WORK_DIR}/Qt6/Qt6Config.cmake" "set(Qt6_FOUND TRUE)\n")
-file(WRITE "${WORK_DIR}/Qt6/Qt6ConfigVersion.cmake" "
-set(PACKAGE_VERSION ${old})
-set(PACKAGE_VERSION_COMPATIBLE FALSE)
-if(PACKAGE_FIND_VERSION_MAJOR EQUAL 6 AND NOT PACKAGE_FIND_VERSION VERSION_GREATER PACKAGE_VERSION)
-    set(PACKAGE_VERSION_COMPATIBLE TRUE)
-endif()
-")
+include("${CMAKE_CURRENT_LIST_DIR}/stand_in_qt.cmake")
+stand_in_qt("${WORK_DIR}/Qt6" "${old}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}/build"
         -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
         "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DQt6_DIR=${WORK_DIR}/Qt6"
