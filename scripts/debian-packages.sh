@@ -74,11 +74,12 @@ tolvane_packages() {
         # scripts/test-cross: Debian's cross compiler, the target's Qt and
         # the libraries of the benchmarks beside the host's Qt, whose moc and
         # CMake files a cross build uses, and qemu-user to run what it builds.
-        # libclang-rt-dev: FuzzedDataProvider.h, a header only.
+        # libclang-rt-dev: FuzzedDataProvider.h, a header only. pkgconf:ARCH:
+        # TRIPLE-pkg-config, which reads the target's .pc files.
         cross-*)
             local arch=${purpose#cross-} triple
             triple=$(tolvane_cross_triple "$arch") || return 1
-            echo cmake ninja-build qemu-user dpkg-dev pkg-config binutils python3 \
+            echo cmake ninja-build qemu-user "pkgconf:$arch" binutils python3 \
                 "g++-$triple" "binutils-$triple" qt6-base-dev "qt6-base-dev:$arch" \
                 "libbenchmark-dev:$arch" nlohmann-json3-dev "libsimdjson-dev:$arch" libclang-rt-dev
             ;;
