@@ -71,16 +71,17 @@ tolvane_packages() {
             echo cmake ninja-build qt6-base-dev dpkg-dev \
                 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
             ;;
-        # scripts/test-cross: Debian's cross compiler, the target's Qt and
-        # the libraries of the benchmarks beside the host's Qt, whose moc and
-        # CMake files a cross build uses, and qemu-user to run what it builds.
-        # libclang-rt-dev: FuzzedDataProvider.h, a header only. pkgconf:ARCH:
+        # scripts/test-cross: Debian's cross compiler, the target's Qt (whose
+        # moc and rcc are the host's, through qt6-base-dev-tools) and the
+        # benchmarks' libraries, and qemu-user to run what it builds.
+        # binutils: readelf for the ABI checks. libclang-rt-dev:
+        # FuzzedDataProvider.h, a header only. pkgconf:ARCH:
         # TRIPLE-pkg-config, which reads the target's .pc files.
         cross-*)
             local arch=${purpose#cross-} triple
             triple=$(tolvane_cross_triple "$arch") || return 1
             echo cmake ninja-build qemu-user "pkgconf:$arch" binutils python3 \
-                "g++-$triple" "binutils-$triple" qt6-base-dev "qt6-base-dev:$arch" \
+                "g++-$triple" "binutils-$triple" "qt6-base-dev:$arch" \
                 "libbenchmark-dev:$arch" nlohmann-json3-dev "libsimdjson-dev:$arch" libclang-rt-dev
             ;;
         *)
