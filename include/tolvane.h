@@ -35,6 +35,11 @@ QT_END_NAMESPACE
     or the standard library (std::bad_alloc) reaches the caller with the output
     argument unchanged.
 
+    On a 32-bit system a QByteArray holds less than 2 GiB, and Qt writes and
+    reads a text whole in one: there a text whose UTF-8 form is longer can be
+    neither written nor read, and the std::bad_alloc that Qt throws for it
+    reaches the caller.
+
     \section1 Values that change on the way
 
     Qt's JSON types decide what a value becomes, so a value read back is not

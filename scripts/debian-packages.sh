@@ -78,12 +78,43 @@ tolvane_packages() {
             echo cmake ninja-build qt6-base-dev dpkg-dev \
                 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
             ;;
+        # scripts/test-cross: Debian's cross compiler, the target's Qt (whose
+        # moc and rcc are the host's, through qt6-base-dev-tools) and the
+        # benchmarks' libraries, and qemu-user to run what it builds.
+        # binutils: readelf for the ABI checks. libclang-rt-dev:
+        # FuzzedDataProvider.h, a header only. pkgconf:ARCH:
+        # TRIPLE-pkg-config, which reads the target's .pc files.
+        cross-*)
+            local arch=${purpose#cross-} triple
+            triple=$(tolvane_cross_triple "$arch") || return 1
+            echo cmake ninja-build qemu-user "pkgconf:$arch" binutils python3 \
+                "g++-$triple" "binutils-$triple" "qt6-base-dev:$arch" \
+                "libbenchmark-dev:$arch" nlohmann-json3-dev "libsimdjson-dev:$arch" libclang-rt-dev
+            ;;
         *)
             echo "tolvane_packages: no package list for '$purpose'" >&2
             return 1
             ;;
         esac
     done
+}
+
+# The CPUs besides this machine's that scripts/test-cross builds for, by
+# their Debian names.
+tolvane_cross_architectures() { echo arm64 armhf s390x; }
+
+# tolvane_cross_triple ARCH: prints the GNU triple of a Debian architecture,
+# which names its cross compiler.
+tolvane_cross_triple() {
+    case $1 in
+    arm64) echo aarch64-linux-gnu ;;
+    armhf) echo arm-linux-gnueabihf ;;
+    s390x) echo s390x-linux-gnu ;;
+    *)
+        echo "no cross build for '$1': one of $(tolvane_cross_architectures)" >&2
+        return 1
+        ;;
+    esac
 }
 
 # tolvane_install PURPOSE...: installs what the purposes need.

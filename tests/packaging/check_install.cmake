@@ -77,12 +77,12 @@ if(NOT pc_prefix STREQUAL PREFIX)
 endif()
 
 # A lone value, so that the library's envelope shows in what is written. The
-# tool finds the library through its runpath, as in any prefix of a user's;
-# under wine it would need Qt's DLLs on a path of its own.
+# tool finds the library through its runpath, as in any prefix of a user's
+# (through the emulator of a cross build); under wine it would need Qt's DLLs on a path of its own.
 if(TOOL AND NOT WINDOWS)
     set(tool "${PREFIX}/${BINDIR}/tolvane")
     file(WRITE "${PREFIX}/lone.json" "true")
-    run("${tool}" serialize "${PREFIX}/lone.json")
+    run(${EMULATOR} "${tool}" serialize "${PREFIX}/lone.json")
     set(expected "{\"B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Bool\":true}\n")
     if(NOT output STREQUAL expected)
         message(FATAL_ERROR "${tool} wrote\n${output}\ninstead of\n${expected}")

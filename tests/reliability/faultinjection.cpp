@@ -38,6 +38,8 @@ const char *nameOf(Ending ending)
         return "bad_alloc, leak in Qt";
     case Ending::EndedInQt:
         return "process ended in Qt";
+    case Ending::Untraced:
+        return "untraced";
     case Ending::OutputTouched:
         return "OUTPUT TOUCHED";
     case Ending::WrongResult:
@@ -93,7 +95,10 @@ bool isRuntimeObject(const char *file)
 {
     return !file || std::strstr(file, "libc.so") || std::strstr(file, "libstdc++")
             || std::strstr(file, "libgcc_s") || std::strstr(file, "ld-linux")
-            || std::strstr(file, "libm.so");
+            || std::strstr(file, "libm.so")
+            // The kernel's signal return, where the C library does not
+            // provide it (arm64).
+            || std::strstr(file, "linux-vdso");
 }
 
 struct Frame
@@ -175,6 +180,10 @@ struct Stack
         return false;
     }
 
+    // Nothing but the runtime and the hook: the walk stopped before it left
+    // them, so there is nothing to name.
+    bool untraced() const { return top == count; }
+
     bool topIsQt() const { return top < count && std::strstr(frames[top].object, "libQt6Core"); }
 
     // The function of Qt that the library called: the outermost frame of Qt
@@ -216,7 +225,9 @@ Report reportSignal(const Message &message)
             ? "Q_CHECK_PTR ended the process"
             : "the process aborted";
     Report report {};
-    report.ending = stack.topIsQt() ? Ending::EndedInQt : Ending::Crashed;
+    report.ending = stack.topIsQt() ? Ending::EndedInQt
+            : stack.untraced()      ? Ending::Untraced
+                                    : Ending::Crashed;
     std::snprintf(report.detail, sizeof report.detail,
                   "%s after a failed allocation of %zu bytes: %s, in ", strsignal(message.signal),
                   message.failedSize, cause);
@@ -278,6 +289,7 @@ Received receive(int fd, Message &message)
                       "%d blocks, %ld bytes; the first: ", AllocHook::liveBlockCount(),
                       AllocHook::liveBytes());
         bool allKnown = true;
+        bool someUntraced = false;
         for (int i = 0; i < AllocHook::liveBlockCount(); ++i) {
             const AllocHook::Block block = AllocHook::liveBlock(i);
             const Stack stack(block.stack, block.frames);
@@ -285,6 +297,13 @@ Received receive(int fd, Message &message)
             for (const KnownLeak &leak : knownLeaks) {
                 if (stack.has(leak.symbol))
                     known = &leak;
+            }
+            // A block whose stack says nothing is neither known nor the library's.
+            if (!known && stack.untraced()) {
+                someUntraced = true;
+                if (i == 0)
+                    appendText(detail, sizeof detail, "its stack stops in the allocator");
+                continue;
             }
             allKnown = allKnown && known;
             if (i == 0) {
@@ -299,7 +318,11 @@ Received receive(int fd, Message &message)
                 }
             }
         }
-        sendReport(allKnown && badAlloc ? Ending::LeakInQt : Ending::LibraryLeak, detail);
+        sendReport(!allKnown              ? Ending::LibraryLeak
+                           : someUntraced ? Ending::Untraced
+                           : badAlloc     ? Ending::LeakInQt
+                                          : Ending::LibraryLeak,
+                   detail);
     }
     sendReport(badAlloc ? Ending::BadAlloc : result ? Ending::Completed : Ending::Refused, "");
 }

@@ -24,6 +24,11 @@ enum class Ending {
     BadAlloc, // std::bad_alloc reached the caller, output untouched
     LeakInQt, // ... and blocks stayed behind, each allocated inside a known Qt leak
     EndedInQt, // the process ended inside Qt (an abort, or a null pointer used)
+    // A block stayed behind or the process ended, and the stack stops before
+    // any frame that could say whose it is: 32-bit ARM's unwinder stops at a
+    // function that cannot throw (abort, Qt's noexcept allocators) unless it
+    // was built with unwind tables, as parts of Debian's libraries are not.
+    Untraced,
     OutputTouched, // any of the following is a fault
     WrongResult,
     LibraryLeak,

@@ -322,7 +322,7 @@ void tst_Allocation::failingAllocations()
         tally.points[ending] << k;
         const bool normal = report.ending == Ending::Completed || report.ending == Ending::Refused
                 || report.ending == Ending::BadAlloc;
-        if (!normal && !qtFaults.contains(ending))
+        if (!normal && !qtFaults.contains(ending) && report.ending != Ending::Untraced)
             faults << QStringLiteral("allocation %1: %2 %3")
                               .arg(k)
                               .arg(nameOf(report.ending))
@@ -345,8 +345,9 @@ void tst_Allocation::failingAllocations()
         summary += QLatin1Char(';');
     }
     qInfo("%s", qPrintable(summary));
+    const int untraced = tally.count[int(Ending::Untraced)];
     for (const int expected : std::as_const(qtFaults)) {
-        if (!tally.count[expected])
+        if (!tally.count[expected] && !untraced)
             qWarning("Qt no longer shows \"%s\" here: a newer Qt may have mended it; update the "
                      "table",
                      nameOf(Ending(expected)));
@@ -355,6 +356,17 @@ void tst_Allocation::failingAllocations()
         qWarning("%s", qPrintable(fault));
     if (!faults.isEmpty())
         QFAIL(qPrintable(faults.first()));
+    // The library's own faults are checked above; where a stack does not
+    // say whose a block or an abort is, Qt's cannot be told from the
+    // library's.
+    if (untraced)
+        QSKIP(qPrintable(
+                QStringLiteral("%1 of the %2 allocation points ended where the stack cannot be "
+                               "walked back to who allocated or aborted (this platform's "
+                               "unwinder stops at functions that cannot throw): %3")
+                        .arg(untraced)
+                        .arg(allocations)
+                        .arg(QString::fromLatin1(tally.firstDetail[int(Ending::Untraced)]))));
 }
 
 QTEST_APPLESS_MAIN(tst_Allocation)

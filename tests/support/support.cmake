@@ -24,6 +24,8 @@ if(TOLVANE_HAVE_LIBC_ALLOCATOR AND TOLVANE_HAVE_MALLOC_USABLE_SIZE AND TOLVANE_H
     add_library(tolvane_allochook OBJECT
         "${CMAKE_CURRENT_LIST_DIR}/allochook.h" "${CMAKE_CURRENT_LIST_DIR}/allochook.cpp")
     target_include_directories(tolvane_allochook INTERFACE "${CMAKE_CURRENT_LIST_DIR}")
-    # Keep the frame pointers that backtrace() follows.
-    target_compile_options(tolvane_allochook PRIVATE -fno-omit-frame-pointer)
+    # Keep the frame pointers that backtrace() follows, and the unwind
+    # tables that it reads: 32-bit ARM's unwinder stops at a function that
+    # cannot throw, as malloc cannot, unless the function has them.
+    target_compile_options(tolvane_allochook PRIVATE -fno-omit-frame-pointer -funwind-tables)
 endif()

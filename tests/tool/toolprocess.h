@@ -5,6 +5,7 @@
 
 #include <QtCore/qbytearray.h>
 #include <QtCore/qprocess.h>
+#include <QtCore/qstring.h>
 #include <QtCore/qstringlist.h>
 
 #include <functional>
@@ -19,6 +20,23 @@ struct Result
     QByteArray err;
     int status = -1;
 };
+
+// Why no process can be started here, or nothing when one can. Under an
+// emulator the clone that QProcess asks for may be refused (qemu 7.2, in
+// Debian 12, knows no CLONE_PIDFD), and then nothing that these tests do can
+// run.
+inline QString whyNoProcessStarts()
+{
+#ifdef TOLVANE_TOOL_EMULATED
+    QProcess probe;
+    probe.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral(":")});
+    if (!probe.waitForStarted())
+        return QStringLiteral("the emulator that runs this test cannot start a process: %1")
+                .arg(probe.errorString());
+    probe.waitForFinished();
+#endif
+    return QString();
+}
 
 inline Result run(const QStringList &arguments, const QByteArray &input,
                   const std::function<void(QProcess &)> &setUp = {})

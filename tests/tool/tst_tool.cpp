@@ -76,6 +76,8 @@ private:
 
 void tst_Tool::initTestCase()
 {
+    if (const QString why = whyNoProcessStarts(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     QVERIFY(QFile::exists(QStringLiteral(TOLVANE_TOOL)));
     QVERIFY(m_dir.isValid());
     const auto write = [this](const char *name, const QByteArray &bytes) {
@@ -955,15 +957,20 @@ void tst_Tool::fileNameNotUtf8()
 }
 
 // Escapes grow a text sixfold: 360 MB of control characters in strings are
-// written as 2 GiB, which Qt before 6.11 could not read back.
+// written as 2 GiB, which Qt before 6.11 could not read back, and which a
+// 32-bit process cannot hold at all: there the tool runs out of memory while
+// the library writes it, and must say so rather than abort.
 void tst_Tool::serializeWritesMoreThanQtReads()
 {
 #ifdef Q_OS_WIN
     QSKIP("needs gigabytes in a process of its own, which wine does not give quickly");
 #else
-    if (QLibraryInfo::version() >= QVersionNumber(6, 11))
+    constexpr bool holdsTwoGiB = sizeof(void *) > 4;
+    if (holdsTwoGiB && QLibraryInfo::version() >= QVersionNumber(6, 11))
         QSKIP("Qt 6.11 reads texts past 2 GiB; the 2 GiB would be written");
-    REQUIRE_MEMORY(6 * TestMemory::gib);
+    // A 32-bit tool gives up before 2 GiB; a 64-bit one holds the text and
+    // its copies.
+    REQUIRE_MEMORY((holdsTwoGiB ? 6 : 3) * TestMemory::gib);
     const QByteArray chunk = '"' + QByteArray(1 << 20, '\x01') + "\",";
     // Each chunk is written as 6 MiB and 3 bytes.
     const int chunks = 342;
@@ -975,7 +982,12 @@ void tst_Tool::serializeWritesMoreThanQtReads()
     text.back() = ']';
 
     const Result result = run({QStringLiteral("serialize")}, text);
-    QVERIFY2(result.err.startsWith("<stdin>:1:1: "), result.err.constData());
+    if (holdsTwoGiB)
+        QVERIFY2(result.err.startsWith("<stdin>:1:1: "), result.err.constData());
+    else
+        QCOMPARE(result.err,
+                 QByteArray("<stdin>:1:1: the memory ran out: this process cannot hold the text "
+                            "and what it is converted to\n"));
     QCOMPARE(result.out, QByteArray());
     QCOMPARE(result.status, int(Refused));
 #endif

@@ -33,6 +33,8 @@ private:
 
 void tst_ToolLongText::initTestCase()
 {
+    if (const QString why = whyNoProcessStarts(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     QVERIFY(m_dir.isValid());
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -286,5 +287,16 @@ int main(int argc, char *argv[])
     const TopLevel top = topLevelOf(input.bytes());
     if (top.kind == TopLevel::Nothing)
         return refuse(input, noValue(input.bytes()));
-    return serialize ? serializeCommand(input, top) : parseCommand(input, top, pretty, types);
+    // Memory runs out where a process cannot hold the text and what it
+    // becomes: on a 32-bit system, a QByteArray or QString past 2 GiB, which
+    // Qt refuses with std::bad_alloc. What was made is gone by the time the
+    // refusal is written, and nothing was written before.
+    try {
+        return serialize ? serializeCommand(input, top) : parseCommand(input, top, pretty, types);
+    } catch (const std::bad_alloc &) {
+        return refuse(input,
+                      {0,
+                       QStringLiteral("the memory ran out: this process cannot hold the text "
+                                      "and what it is converted to")});
+    }
 }
