@@ -1,29 +1,39 @@
 // SPDX-License-Identifier: MIT
 // Hands Tolvane::serialize the QVariant that valuebuilder.h builds from the
-// input.
+// input, and checks what docs/envelope-format.md promises, with Qt's own
+// reader and writer as the judges rather than a second copy of the envelope.
 //
 // Properties checked for every input:
 // - no crash, no sanitizer report;
 // - a refusal leaves the output untouched;
-// - the verdict is the expected one wherever the builder knows the exact
-//   nesting: wrapped lone values and containers up to 1024 levels are
-//   written, lone NaN and infinities, deeper values and everything else
-//   refused; the text is then Qt's own for the wrapped value;
-// - whatever is written parses, lone values come back with the type and value
-//   that their key names, and the parsed value round-trips unchanged.
+// - the verdict is the documented one wherever the builder knows the exact
+//   nesting: the eight wrapped types are written (a lone NaN, infinity or
+//   integer that no double holds excepted), lists, maps, hashes and string
+//   lists up to 1024 levels deep, and everything else is refused;
+// - the text holds no raw U+FEFF after a quotation mark, and Qt's parser
+//   reads it as Qt's own conversion of the value: a lone value as an object
+//   whose one member, under its type's key, is that value; a container that
+//   holds no U+FEFF is written byte for byte as Qt writes it;
+// - parse gives a lone value back with the type and value that its key names,
+//   a container as Qt converts it, and what parse gives writes and reads
+//   back unchanged;
+// - a value that the document's test vectors hold gives the text they give.
+#include "../tests/support/formatvectors.h"
 #include "fuzz_common.h"
 #include "valuebuilder.h"
 
 #include <tolvane.h>
 
 #include <QtCore/qdebug.h>
+#include <QtCore/qjsonarray.h>
 #include <QtCore/qjsondocument.h>
-
-#include <FuzzedDataProvider.h>
+#include <QtCore/qjsonobject.h>
+#include <QtCore/qjsonvalue.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 using namespace FuzzCommon;
 using TolvanePrivate::maximumNesting;
@@ -31,6 +41,7 @@ using ValueBuilder::Item;
 
 namespace {
 
+// The document's table of wrapped types.
 bool isWrapped(int typeId)
 {
     switch (typeId) {
@@ -63,32 +74,59 @@ const QString &keyFor(int typeId)
     return numberKey;
 }
 
-bool hasLoneSurrogate(const QString &text)
+// The type that parse gives for a one-member map under `key`, or 0.
+int typeUnder(const QString &key)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            ++i;
-            continue;
-        }
-        if (c.isSurrogate())
-            return true;
+    if (key == boolKey)
+        return QMetaType::Bool;
+    if (key == stringKey)
+        return QMetaType::QString;
+    if (key == numberKey)
+        return QMetaType::Double;
+    return 0;
+}
+
+const QString feffAfterQuote = QStringLiteral("\"\uFEFF");
+
+struct Vector
+{
+    QVariant value;
+    bool refused;
+    QString text;
+};
+
+std::vector<Vector> vectors;
+
+void loadVectors()
+{
+    using namespace FormatVectors;
+    for (const VectorRow &row :
+         vectorTable(QStringLiteral(TOLVANE_FORMAT_DOC), QStringLiteral("writing"))) {
+        Vector vector;
+        FUZZ_CHECK(row.cells.size() == 5
+                           && makeValue(content(row.cells.at(0)), content(row.cells.at(1)),
+                                        vector.value),
+                   "a test vector of the format document does not read");
+        vector.refused = row.cells.at(2) == QLatin1String("refused");
+        vector.text = content(row.cells.at(2));
+        vectors.push_back(vector);
     }
-    return false;
+    FUZZ_CHECK(!vectors.empty(), "no test vectors in " TOLVANE_FORMAT_DOC);
 }
 
-// What Qt writes for the value, with the one change the library makes.
-QString qtText(const QVariant &value)
+void checkVectors(const QVariant &value, bool written, const QString &json)
 {
-    QVariant wrapped = value;
-    if (isWrapped(value.typeId()))
-        wrapped = QVariantMap {{keyFor(value.typeId()), value}};
-    const QByteArray utf8 = QJsonDocument::fromVariant(wrapped).toJson(QJsonDocument::Compact);
-    QString text = QString::fromUtf8(utf8);
-    text.replace(QStringLiteral("\"\uFEFF"), QStringLiteral("\"\\ufeff"));
-    return text;
+    for (const Vector &vector : vectors) {
+        if (vector.value.typeId() != value.typeId() || !sameValue(value, vector.value))
+            continue;
+        FUZZ_CHECK(written != vector.refused, "serialize gave another verdict than a test vector");
+        FUZZ_CHECK(!written || json == vector.text,
+                   "serialize wrote another text than a test vector");
+    }
 }
 
+// Lone values read back as the document's table says, Qt converting them to
+// JSON as it does inside a container.
 void checkLone(const QVariant &value, const QVariant &back)
 {
     switch (value.typeId()) {
@@ -96,23 +134,37 @@ void checkLone(const QVariant &value, const QVariant &back)
         FUZZ_CHECK(back.typeId() == QMetaType::Bool && back.toBool() == value.toBool(),
                    "a lone bool came back changed");
         break;
-    case QMetaType::QString: {
-        const QString text = value.toString();
-        FUZZ_CHECK(back.typeId() == QMetaType::QString, "a lone string came back as another type");
-        // Qt writes a lone surrogate as U+FFFD.
-        if (!hasLoneSurrogate(text))
-            FUZZ_CHECK(back.toString() == text, "a lone string came back changed");
+    case QMetaType::QString:
+        FUZZ_CHECK(back.typeId() == QMetaType::QString && back.toString() == value.toString(),
+                   "a lone string came back changed");
         break;
-    }
     case QMetaType::QByteArray:
-        FUZZ_CHECK(back.typeId() == QMetaType::QString,
-                   "a lone byte array came back as another type");
+        FUZZ_CHECK(back.typeId() == QMetaType::QString
+                           && back.toString() == QJsonValue::fromVariant(value).toString(),
+                   "a lone byte array came back otherwise than as Qt decodes it");
         break;
     default:
-        FUZZ_CHECK(back.typeId() == QMetaType::Double && back.toDouble() == value.toDouble(),
+        FUZZ_CHECK(back.typeId() == QMetaType::Double
+                           && back.toDouble() == QJsonValue::fromVariant(value).toDouble(),
                    "a lone number came back changed");
         break;
     }
+}
+
+// A container comes back as Qt converts it without text in between, unless
+// it is shaped like an envelope: then parse gives the type its key names.
+void checkContainer(const QJsonDocument &converted, const QVariant &back)
+{
+    const QVariant expected = converted.toVariant();
+    if (converted.isObject() && converted.object().size() == 1) {
+        const QJsonObject object = converted.object();
+        if (const int type = typeUnder(object.constBegin().key())) {
+            FUZZ_CHECK(back.typeId() == type, "an envelope-shaped map came back as another type");
+            return;
+        }
+    }
+    FUZZ_CHECK(sameValue(back, expected, Numbers::ByValue),
+               "a container came back otherwise than as Qt converts it");
 }
 
 // Checked values 1023, 1024 and 1025 levels deep: the run's log shows that
@@ -141,6 +193,7 @@ void check(const Item &item)
     if (std::getenv("FUZZ_SERIALIZE_VERBOSE"))
         qDebug() << "type" << value.typeName() << "depth" << item.depth << "weight" << item.weight
                  << "exact" << item.exact << "written" << written << json.left(200);
+    checkVectors(value, written, json);
     if (item.exact) {
         bool expected = false;
         if (value.isNull())
@@ -154,15 +207,47 @@ void check(const Item &item)
     if (!written)
         return;
 
+    FUZZ_CHECK(!json.contains(feffAfterQuote), "a U+FEFF after a quotation mark was written raw");
     QVariant back = untouchedValue;
     FUZZ_CHECK(Tolvane::parse(json, back), "a serialized text does not parse");
     // A value near the parser's limit costs milliseconds per conversion under
     // the sanitizers; its round trip adds little that shallow ones miss.
     if (item.depth > 64)
         return;
-    FUZZ_CHECK(json == qtText(value), "serialize wrote another text than Qt's writer");
-    if (isWrapped(type))
+
+    // Qt's parser drops a U+FEFF that starts a string, and its writer writes
+    // U+FEFF raw: where the value holds one, the texts are compared as Qt
+    // reads them instead.
+    const QByteArray byteOrderMark = "\xef\xbb\xbf";
+    const QByteArray utf8 = json.toUtf8();
+    const QJsonDocument read = QJsonDocument::fromJson(utf8);
+    if (isWrapped(type)) {
+        const QJsonObject object = read.object();
+        FUZZ_CHECK(read.isObject() && object.size() == 1
+                           && object.constBegin().key() == keyFor(type),
+                   "a lone value was not written as the one member under its type's key");
+        FUZZ_CHECK(object.constBegin().value() == QJsonValue::fromVariant(value),
+                   "Qt reads another lone value from the text than it makes of the value");
+        // Compact, the member spelled as Qt's writer spells the value in
+        // an array (which, unlike its reader, keeps 1e+16 a double).
+        const QByteArray spelled = QJsonDocument(QJsonArray {QJsonValue::fromVariant(value)})
+                                           .toJson(QJsonDocument::Compact);
+        if (!spelled.contains(byteOrderMark))
+            FUZZ_CHECK(utf8
+                               == "{\"" + keyFor(type).toUtf8()
+                                       + "\":" + spelled.mid(1, spelled.size() - 2) + '}',
+                       "a lone value was written otherwise than as Qt writes it");
         checkLone(value, back);
+    } else {
+        const QJsonDocument converted = QJsonDocument::fromVariant(value);
+        const QByteArray qtWrites = converted.toJson(QJsonDocument::Compact);
+        if (qtWrites.contains(byteOrderMark))
+            FUZZ_CHECK(read == converted,
+                       "Qt reads another value from the text than it makes of the value");
+        else
+            FUZZ_CHECK(utf8 == qtWrites, "serialize wrote another text than Qt's writer");
+        checkContainer(converted, back);
+    }
 
     // What parse gives must travel unchanged from then on.
     QString again = untouchedText;
@@ -189,6 +274,7 @@ void check(const Item &item)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    loadVectors();
     std::atexit(report);
     return 0;
 }
@@ -196,8 +282,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     LargeStack::run([&] {
-        FuzzedDataProvider provider(data, size);
-        check(ValueBuilder::build(provider));
+        FuzzInput input(data, size);
+        check(ValueBuilder::build(input));
     });
     return 0;
 }
