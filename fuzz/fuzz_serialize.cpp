@@ -117,7 +117,10 @@ void loadVectors()
 void checkVectors(const QVariant &value, bool written, const QString &json)
 {
     for (const Vector &vector : vectors) {
-        if (vector.value.typeId() != value.typeId() || !sameValue(value, vector.value))
+        // A null QString equals an empty one, but only the empty one is
+        // written.
+        if (vector.value.typeId() != value.typeId() || value.isNull() != vector.value.isNull()
+            || !sameValue(value, vector.value))
             continue;
         FUZZ_CHECK(written != vector.refused, "serialize gave another verdict than a test vector");
         FUZZ_CHECK(!written || json == vector.text,
@@ -153,17 +156,19 @@ void checkLone(const QVariant &value, const QVariant &back)
 
 // A container comes back as Qt converts it without text in between, unless
 // it is shaped like an envelope: then parse gives the type its key names.
-void checkContainer(const QJsonDocument &converted, const QVariant &back)
+void checkContainer(const QVariant &converted, const QVariant &back)
 {
-    const QVariant expected = converted.toVariant();
-    if (converted.isObject() && converted.object().size() == 1) {
-        const QJsonObject object = converted.object();
-        if (const int type = typeUnder(object.constBegin().key())) {
-            FUZZ_CHECK(back.typeId() == type, "an envelope-shaped map came back as another type");
-            return;
+    if (converted.typeId() == QMetaType::QVariantMap) {
+        const auto &map = *static_cast<const QVariantMap *>(converted.constData());
+        if (map.size() == 1) {
+            if (const int type = typeUnder(map.constBegin().key())) {
+                FUZZ_CHECK(back.typeId() == type,
+                           "an envelope-shaped map came back as another type");
+                return;
+            }
         }
     }
-    FUZZ_CHECK(sameValue(back, expected, Numbers::ByValue),
+    FUZZ_CHECK(sameValue(back, converted, Numbers::ByValue),
                "a container came back otherwise than as Qt converts it");
 }
 
@@ -239,10 +244,13 @@ void check(const Item &item)
                        "a lone value was written otherwise than as Qt writes it");
         checkLone(value, back);
     } else {
-        const QJsonDocument converted = QJsonDocument::fromVariant(value);
-        const QByteArray qtWrites = converted.toJson(QJsonDocument::Compact);
+        const QJsonDocument document = QJsonDocument::fromVariant(value);
+        const QVariant converted = document.toVariant();
+        const QByteArray qtWrites = document.toJson(QJsonDocument::Compact);
+        // Compared as variants: Qt's parser orders the members of an object
+        // otherwise than fromVariant() does once a name is beyond U+FFFF.
         if (qtWrites.contains(byteOrderMark))
-            FUZZ_CHECK(read == converted,
+            FUZZ_CHECK(sameValue(read.toVariant(), converted, Numbers::ByValue),
                        "Qt reads another value from the text than it makes of the value");
         else
             FUZZ_CHECK(utf8 == qtWrites, "serialize wrote another text than Qt's writer");

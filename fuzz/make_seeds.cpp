@@ -7,8 +7,8 @@
 // valid UTF-8, as UTF-16, and the texts below; OUTPUT/serialize gets each of
 // those files as a JSON fragment (the forms in turn), and programs for lone
 // values of each kind and each kind of nesting taken to the parser's limit
-// and far beyond it, and a program for each value of the format document's
-// test vectors.
+// and far beyond it. The format document's test vectors add their texts to
+// OUTPUT/parse and a program for each value written to OUTPUT/serialize.
 #include "../tests/support/formatvectors.h"
 #include "fuzz_common.h"
 #include "valuebuilder.h"
@@ -231,7 +231,8 @@ bool programFor(const QVariant &value, Program &program)
 }
 
 // Each value of the writing vectors, built as fuzz_serialize builds it, so
-// that every replay checks every row.
+// that every replay checks every row; and each text of both tables, for
+// fuzz_parse.
 int vectorSeeds()
 {
     using namespace FormatVectors;
@@ -256,6 +257,15 @@ int vectorSeeds()
             std::exit(1);
         }
         serializeSeed(QStringLiteral("vector-line-%1").arg(row.line), program);
+        if (row.cells.at(2) != QLatin1String("refused"))
+            parseSeed(QStringLiteral("vector-line-%1").arg(row.line),
+                      content(row.cells.at(2)).toUtf8());
+        ++count;
+    }
+    for (const VectorRow &row :
+         vectorTable(QStringLiteral(TOLVANE_FORMAT_DOC), QStringLiteral("reading"))) {
+        parseSeed(QStringLiteral("vector-line-%1").arg(row.line),
+                  content(row.cells.value(0)).toUtf8());
         ++count;
     }
     return count;
