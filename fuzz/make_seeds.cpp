@@ -143,6 +143,9 @@ void builtInSerializeSeeds()
                           .bytes("{\"\xef\xbb\xbbk\":[\"\xef\xbb\x80\"]}", maximumFragment));
     serializeSeed(QStringLiteral("bytes-bom"),
                   Program().choice(Op::Bytes).bytes("\xef\xbb\xbf", maximumBytes));
+    // Rounds to 2^63, which a qulonglong holds: refused all the same.
+    serializeSeed(QStringLiteral("ulonglong-past-2p63"),
+                  Program().choice(Op::ULongLong).integral<qulonglong>((1ULL << 63) + 1));
     serializeSeed(QStringLiteral("date-time"),
                   Program().choice(Op::OtherScalar).choice(Scalar::DateTime).integral<qint32>(0));
 
