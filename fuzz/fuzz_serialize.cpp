@@ -221,9 +221,9 @@ void check(const Item &item)
         return;
 
     // Qt's parser drops a U+FEFF that starts a string, and its writer writes
-    // U+FEFF raw: where the value holds one, the texts are compared as Qt
-    // reads them instead.
-    const QByteArray byteOrderMark = "\xef\xbb\xbf";
+    // U+FEFF raw: where Qt's text holds one after a quotation mark, the texts
+    // are compared as Qt reads them instead.
+    const QByteArray feffAfterQuoteUtf8 = "\"\xef\xbb\xbf";
     const QByteArray utf8 = json.toUtf8();
     const QJsonDocument read = QJsonDocument::fromJson(utf8);
     if (isWrapped(type)) {
@@ -237,7 +237,7 @@ void check(const Item &item)
         // an array (which, unlike its reader, keeps 1e+16 a double).
         const QByteArray spelled = QJsonDocument(QJsonArray {QJsonValue::fromVariant(value)})
                                            .toJson(QJsonDocument::Compact);
-        if (!spelled.contains(byteOrderMark))
+        if (!spelled.contains(feffAfterQuoteUtf8))
             FUZZ_CHECK(utf8
                                == "{\"" + keyFor(type).toUtf8()
                                        + "\":" + spelled.mid(1, spelled.size() - 2) + '}',
@@ -249,7 +249,7 @@ void check(const Item &item)
         const QByteArray qtWrites = document.toJson(QJsonDocument::Compact);
         // Compared as variants: Qt's parser orders the members of an object
         // otherwise than fromVariant() does once a name is beyond U+FFFF.
-        if (qtWrites.contains(byteOrderMark))
+        if (qtWrites.contains(feffAfterQuoteUtf8))
             FUZZ_CHECK(sameValue(read.toVariant(), converted, Numbers::ByValue),
                        "Qt reads another value from the text than it makes of the value");
         else

@@ -134,6 +134,9 @@ void builtInSerializeSeeds()
     serializeSeed(QStringLiteral("infinity"), doubleOf(std::numeric_limits<double>::infinity()));
     serializeSeed(QStringLiteral("string-quote-bom"),
                   Program().choice(Op::Utf16String).utf16(QStringLiteral("\"\uFEFF\"")));
+    // Written raw: only a U+FEFF after a quotation mark is escaped.
+    serializeSeed(QStringLiteral("string-inner-bom"),
+                  Program().choice(Op::Utf16String).utf16(QStringLiteral("a\uFEFF")));
     serializeSeed(QStringLiteral("string-bom-neighbour"),
                   Program().choice(Op::Utf16String).utf16(QStringLiteral("\uFEFBx")));
     serializeSeed(QStringLiteral("member-bom-neighbour"),
