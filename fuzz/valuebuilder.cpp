@@ -638,21 +638,25 @@ private:
             break;
         case Op::CborMap: {
             // Keys may be anything, containers included; Qt writes those as
-            // JSON text of their own. A key given twice would replace the
-            // earlier value, so the keys are made now.
+            // JSON text of their own. A name written twice would replace the
+            // earlier value, and keys that differ as CBOR (false and a tagged
+            // false) may write the same name, so the names are made now.
             std::vector<Pending> items;
             long weight;
             long breadth;
             if (!popSome(items, weight, breadth, 2))
                 break;
             std::vector<QCborValue> keys;
+            QStringList names;
             Values values;
             Pending result {nullptr, 1, true, weight, breadth};
             int deepestKey = 0;
             for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
                 QCborValue key = QCborValue::fromVariant(items[i].value->value());
-                if (std::find(keys.begin(), keys.end(), key) != keys.end())
+                const QString name = QCborMap {{key, QCborValue()}}.toJsonObject().begin().key();
+                if (names.contains(name))
                     continue;
+                names.append(name);
                 keys.push_back(std::move(key));
                 values.push_back(items[i + 1].value);
                 deepestKey = std::max(deepestKey, items[i].depth);
