@@ -10,10 +10,12 @@
 //   nesting: the eight wrapped types are written (a lone NaN, infinity or
 //   integer that no double holds excepted), lists, maps, hashes and string
 //   lists up to 1024 levels deep, and everything else is refused;
-// - the text holds no raw U+FEFF after a quotation mark, and Qt's parser
-//   reads it as Qt's own conversion of the value: a lone value as an object
-//   whose one member, under its type's key, is that value; a container that
-//   holds no U+FEFF is written byte for byte as Qt writes it;
+// - the text holds no raw U+FEFF after a quotation mark; Qt's parser reads a
+//   lone value's text as an object whose one member, under the key of the
+//   value's type, is Qt's conversion of the value; and the text is Qt's own,
+//   byte for byte, wherever Qt's holds no U+FEFF after a quotation mark (the
+//   member spelled as Qt spells the lone value), and reads as Qt's
+//   conversion of the value elsewhere;
 // - parse gives a lone value back with the type and value that its key names,
 //   a container as Qt converts it, and what parse gives writes and reads
 //   back unchanged;
