@@ -7,13 +7,16 @@
 // valid UTF-8, as UTF-16, and the texts below; OUTPUT/serialize gets each of
 // those files as a JSON fragment (the forms in turn), and programs for lone
 // values of each kind and each kind of nesting taken to the parser's limit
-// and far beyond it.
+// and far beyond it. The format document's test vectors add their texts to
+// OUTPUT/parse and a program for each value written to OUTPUT/serialize.
+#include "../tests/support/formatvectors.h"
 #include "fuzz_common.h"
 #include "valuebuilder.h"
 
 #include <QtCore/qdir.h>
 #include <QtCore/qdiriterator.h>
 #include <QtCore/qfile.h>
+#include <QtCore/qjsondocument.h>
 #include <QtCore/qstringconverter.h>
 
 #include <algorithm>
@@ -131,6 +134,9 @@ void builtInSerializeSeeds()
     serializeSeed(QStringLiteral("infinity"), doubleOf(std::numeric_limits<double>::infinity()));
     serializeSeed(QStringLiteral("string-quote-bom"),
                   Program().choice(Op::Utf16String).utf16(QStringLiteral("\"\uFEFF\"")));
+    // Written raw: only a U+FEFF after a quotation mark is escaped.
+    serializeSeed(QStringLiteral("string-inner-bom"),
+                  Program().choice(Op::Utf16String).utf16(QStringLiteral("a\uFEFF")));
     serializeSeed(QStringLiteral("string-bom-neighbour"),
                   Program().choice(Op::Utf16String).utf16(QStringLiteral("\uFEFBx")));
     serializeSeed(QStringLiteral("member-bom-neighbour"),
@@ -140,6 +146,9 @@ void builtInSerializeSeeds()
                           .bytes("{\"\xef\xbb\xbbk\":[\"\xef\xbb\x80\"]}", maximumFragment));
     serializeSeed(QStringLiteral("bytes-bom"),
                   Program().choice(Op::Bytes).bytes("\xef\xbb\xbf", maximumBytes));
+    // Rounds to 2^63, which a qulonglong holds: refused all the same.
+    serializeSeed(QStringLiteral("ulonglong-past-2p63"),
+                  Program().choice(Op::ULongLong).integral<qulonglong>((1ULL << 63) + 1));
     serializeSeed(QStringLiteral("date-time"),
                   Program().choice(Op::OtherScalar).choice(Scalar::DateTime).integral<qint32>(0));
 
@@ -177,6 +186,97 @@ void builtInSerializeSeeds()
     }
 }
 
+// A program that builds `value`, for the types the test vectors use.
+bool programFor(const QVariant &value, Program &program)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        program.choice(Op::Bool).integral<std::uint8_t>(value.toBool());
+        return true;
+    case QMetaType::Int:
+        program.choice(Op::Int).integral(value.toInt());
+        return true;
+    case QMetaType::UInt:
+        program.choice(Op::UInt).integral(value.toUInt());
+        return true;
+    case QMetaType::LongLong:
+        program.choice(Op::LongLong).integral(value.toLongLong());
+        return true;
+    case QMetaType::ULongLong:
+        program.choice(Op::ULongLong).integral(value.toULongLong());
+        return true;
+    case QMetaType::Double:
+        program = doubleOf(value.toDouble());
+        return true;
+    case QMetaType::Float: {
+        const float number = value.toFloat();
+        std::uint32_t bits;
+        std::memcpy(&bits, &number, sizeof bits);
+        program.choice(Op::OtherScalar).choice(Scalar::Float).integral(bits);
+        return true;
+    }
+    case QMetaType::QString:
+        program.choice(Op::Utf16String).utf16(value.toString());
+        return value.toString().size() <= qsizetype(maximumStringUnits);
+    case QMetaType::QByteArray:
+        program.choice(Op::Bytes).bytes(value.toByteArray(), maximumBytes);
+        return value.toByteArray().size() <= qsizetype(maximumBytes);
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantList:
+        program.choice(Op::JsonFragment)
+                .choice(Form::Variant)
+                .bytes(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact),
+                       maximumFragment);
+        return true;
+    case QMetaType::Nullptr:
+        program.choice(Op::OtherScalar).choice(Scalar::Nullptr);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Each value of the writing vectors, built as fuzz_serialize builds it, so
+// that every replay checks every row; and each text of both tables, for
+// fuzz_parse.
+int vectorSeeds()
+{
+    using namespace FormatVectors;
+    int count = 0;
+    for (const VectorRow &row :
+         vectorTable(QStringLiteral(TOLVANE_FORMAT_DOC), QStringLiteral("writing"))) {
+        QVariant value;
+        Program program;
+        if (row.cells.size() != 5
+            || !makeValue(content(row.cells.at(0)), content(row.cells.at(1)), value)
+            || !programFor(value, program)) {
+            std::fprintf(stderr, "make_seeds: no program for line %d of %s\n", row.line,
+                         TOLVANE_FORMAT_DOC);
+            std::exit(1);
+        }
+        const QByteArray data = program.data();
+        FuzzInput input(reinterpret_cast<const std::uint8_t *>(data.constData()),
+                        std::size_t(data.size()));
+        if (!sameValue(build(input).value, value)) {
+            std::fprintf(stderr, "make_seeds: line %d of %s builds another value\n", row.line,
+                         TOLVANE_FORMAT_DOC);
+            std::exit(1);
+        }
+        serializeSeed(QStringLiteral("vector-line-%1").arg(row.line), program);
+        if (row.cells.at(2) != QLatin1String("refused"))
+            parseSeed(QStringLiteral("vector-line-%1").arg(row.line),
+                      content(row.cells.at(2)).toUtf8());
+        ++count;
+    }
+    for (const VectorRow &row :
+         vectorTable(QStringLiteral(TOLVANE_FORMAT_DOC), QStringLiteral("reading"))) {
+        parseSeed(QStringLiteral("vector-line-%1").arg(row.line),
+                  content(row.cells.value(0)).toUtf8());
+        ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -198,5 +298,7 @@ int main(int argc, char **argv)
     }
     builtInParseSeeds();
     builtInSerializeSeeds();
-    return 0;
+    const int vectors = vectorSeeds();
+    std::printf("Seed corpus: %d test vectors from %s\n", vectors, TOLVANE_FORMAT_DOC);
+    return vectors > 0 ? 0 : 1;
 }

@@ -19,8 +19,6 @@
 #include <QtCore/qurl.h>
 #include <QtCore/quuid.h>
 
-#include <FuzzedDataProvider.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -59,33 +57,27 @@ constexpr long maximumWeight = 2 * maximumDepth + maximumBreadth;
 constexpr long maximumWork = 16 * maximumDepth + 4 * maximumBreadth;
 constexpr std::size_t maximumStack = 64;
 
-QByteArray bytesOf(FuzzedDataProvider &provider, std::size_t count)
+QString utf16Of(FuzzInput &input, std::size_t units)
 {
-    const std::string bytes = provider.ConsumeBytesAsString(count);
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
-}
-
-QString utf16Of(FuzzedDataProvider &provider, std::size_t units)
-{
-    const QByteArray bytes = bytesOf(provider, units * sizeof(char16_t));
+    const QByteArray bytes = input.bytes(units * sizeof(char16_t));
     // Copied, not cast: the bytes need not be aligned for char16_t.
     QString text(bytes.size() / qsizetype(sizeof(char16_t)), Qt::Uninitialized);
     std::memcpy(text.data(), bytes.constData(), std::size_t(text.size()) * sizeof(char16_t));
     return text;
 }
 
-template<typename T> T rawOf(FuzzedDataProvider &provider)
+template<typename T> T rawOf(FuzzInput &input)
 {
     static_assert(std::is_trivially_copyable_v<T>);
     using Bits = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
     static_assert(sizeof(Bits) == sizeof(T));
-    const Bits bits = provider.ConsumeIntegral<Bits>();
+    const Bits bits = input.integral<Bits>();
     T value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
 
-QString specialString(FuzzedDataProvider &provider)
+QString specialString(FuzzInput &input)
 {
     static const QString strings[] = {
             QString(),
@@ -105,7 +97,7 @@ QString specialString(FuzzedDataProvider &provider)
             QStringLiteral("nan"),
             QStringLiteral("\U0001F600"),
     };
-    return provider.PickValueInArray(strings);
+    return input.pick(strings);
 }
 
 enum class Name {
@@ -120,9 +112,9 @@ enum class Name {
     kMaxValue = Plain,
 };
 
-QString memberName(FuzzedDataProvider &provider)
+QString memberName(FuzzInput &input)
 {
-    switch (provider.ConsumeEnum<Name>()) {
+    switch (input.choice<Name>()) {
     case Name::BoolKey:
         return boolKey;
     case Name::StringKey:
@@ -136,14 +128,14 @@ QString memberName(FuzzedDataProvider &provider)
     case Name::ByteOrderMarkFirst:
         return QStringLiteral("\uFEFFk");
     case Name::Special:
-        return specialString(provider);
+        return specialString(input);
     case Name::Plain:
         break;
     }
-    return QStringLiteral("k%1").arg(provider.ConsumeIntegralInRange(0, 7));
+    return QStringLiteral("k%1").arg(input.inRange(0, 7));
 }
 
-double specialDouble(FuzzedDataProvider &provider)
+double specialDouble(FuzzInput &input)
 {
     constexpr double doubles[] = {
             std::numeric_limits<double>::quiet_NaN(),
@@ -159,43 +151,41 @@ double specialDouble(FuzzedDataProvider &provider)
             18446744073709551616.0,
             0.1,
     };
-    return provider.PickValueInArray(doubles);
+    return input.pick(doubles);
 }
 
-QVariant otherScalar(FuzzedDataProvider &provider)
+QVariant otherScalar(FuzzInput &input)
 {
-    switch (provider.ConsumeEnum<Scalar>()) {
+    switch (input.choice<Scalar>()) {
     case Scalar::Float:
-        return QVariant(rawOf<float>(provider));
+        return QVariant(rawOf<float>(input));
     case Scalar::Short:
-        return QVariant::fromValue(provider.ConsumeIntegral<short>());
+        return QVariant::fromValue(input.integral<short>());
     case Scalar::UShort:
-        return QVariant::fromValue(provider.ConsumeIntegral<ushort>());
+        return QVariant::fromValue(input.integral<ushort>());
     case Scalar::Long:
-        return QVariant::fromValue(provider.ConsumeIntegral<long>());
+        return QVariant::fromValue(input.integral<long>());
     case Scalar::ULong:
-        return QVariant::fromValue(provider.ConsumeIntegral<ulong>());
+        return QVariant::fromValue(input.integral<ulong>());
     case Scalar::Char:
-        return QVariant::fromValue(provider.ConsumeIntegral<char>());
+        return QVariant::fromValue(input.integral<char>());
     case Scalar::SignedChar:
-        return QVariant::fromValue(provider.ConsumeIntegral<signed char>());
+        return QVariant::fromValue(input.integral<signed char>());
     case Scalar::UChar:
-        return QVariant::fromValue(provider.ConsumeIntegral<uchar>());
+        return QVariant::fromValue(input.integral<uchar>());
     case Scalar::Char16:
-        return QVariant(QChar(provider.ConsumeIntegral<char16_t>()));
+        return QVariant(QChar(input.integral<char16_t>()));
     case Scalar::DateTime:
-        return QVariant(QDateTime::fromMSecsSinceEpoch(provider.ConsumeIntegral<qint32>() * 1000LL,
+        return QVariant(QDateTime::fromMSecsSinceEpoch(input.integral<qint32>() * 1000LL,
                                                        QTimeZone::utc()));
     case Scalar::Date:
-        return QVariant(QDate::fromJulianDay(provider.ConsumeIntegral<qint32>()));
+        return QVariant(QDate::fromJulianDay(input.integral<qint32>()));
     case Scalar::Time:
-        return QVariant(
-                QTime::fromMSecsSinceStartOfDay(provider.ConsumeIntegral<std::uint16_t>() * 1000));
+        return QVariant(QTime::fromMSecsSinceStartOfDay(input.integral<std::uint16_t>() * 1000));
     case Scalar::Url:
-        return QVariant(
-                QUrl(QString::fromUtf8(bytesOf(provider, provider.ConsumeIntegralInRange(0, 15)))));
+        return QVariant(QUrl(QString::fromUtf8(input.bytes(input.inRange(0, 15)))));
     case Scalar::Uuid:
-        return QVariant(QUuid::fromRfc4122(bytesOf(provider, 16)));
+        return QVariant(QUuid::fromRfc4122(input.bytes(16)));
     case Scalar::Nullptr:
         return QVariant::fromValue(nullptr);
     case Scalar::Invalid:
@@ -204,24 +194,23 @@ QVariant otherScalar(FuzzedDataProvider &provider)
         return QVariant(QMetaType::fromType<QString>());
     case Scalar::JsonNullOrUndefined:
         return QVariant::fromValue(
-                QJsonValue(provider.ConsumeBool() ? QJsonValue::Null : QJsonValue::Undefined));
+                QJsonValue(input.boolean() ? QJsonValue::Null : QJsonValue::Undefined));
     case Scalar::CborSimpleType:
-        return QVariant::fromValue(QCborValue(QCborSimpleType(provider.ConsumeIntegral<quint8>())));
+        return QVariant::fromValue(QCborValue(QCborSimpleType(input.integral<quint8>())));
     case Scalar::CborByteArray:
-        return QVariant::fromValue(
-                QCborValue(bytesOf(provider, provider.ConsumeIntegralInRange(0, 15))));
+        return QVariant::fromValue(QCborValue(input.bytes(input.inRange(0, 15))));
     case Scalar::BitArray:
-        return QVariant(QBitArray(provider.ConsumeIntegralInRange(0, 15), true));
+        return QVariant(QBitArray(input.inRange(0, 15), true));
     case Scalar::Size: {
-        const int width = provider.ConsumeIntegral<qint8>();
-        return QVariant(QSize(width, provider.ConsumeIntegral<qint8>()));
+        const int width = input.integral<qint8>();
+        return QVariant(QSize(width, input.integral<qint8>()));
     }
     case Scalar::Line:
         return QVariant(QLine(1, 2, 3, 4));
     case Scalar::Opaque:
         break;
     }
-    return QVariant::fromValue(Opaque {provider.ConsumeIntegral<quint8>()});
+    return QVariant::fromValue(Opaque {input.integral<quint8>()});
 }
 
 // Exact JSON depth of what Qt's parser produced.
@@ -242,11 +231,11 @@ int depthOf(const QJsonValue &value)
     return 0;
 }
 
-Item fragment(FuzzedDataProvider &provider)
+Item fragment(FuzzInput &input)
 {
-    const Form form = provider.ConsumeEnum<Form>();
-    const std::size_t length = provider.ConsumeIntegralInRange<std::size_t>(0, maximumFragment);
-    const QJsonDocument document = QJsonDocument::fromJson(bytesOf(provider, length));
+    const Form form = input.choice<Form>();
+    const std::size_t length = input.inRange<std::size_t>(0, maximumFragment);
+    const QJsonDocument document = QJsonDocument::fromJson(input.bytes(length));
     const QJsonValue root
             = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
     const int rootDepth = depthOf(root);
@@ -354,58 +343,26 @@ Values valuesOf(const std::vector<Pending> &items)
 
 QVariant nested(Nesting kind, int levels, const QVariant &inner)
 {
+    using TestValues::nestedContainers;
     switch (kind) {
-    case Nesting::Lists: {
-        QVariant value = inner;
-        for (int i = 0; i < levels; ++i)
-            value = QVariant(QVariantList {value});
-        return value;
-    }
-    case Nesting::Maps: {
-        QVariant value = inner;
-        for (int i = 0; i < levels; ++i)
-            value = QVariant(QVariantMap {{QStringLiteral("k"), value}});
-        return value;
-    }
-    case Nesting::Hashes: {
-        QVariant value = inner;
-        for (int i = 0; i < levels; ++i)
-            value = QVariant(QVariantHash {{QStringLiteral("k"), value}});
-        return value;
-    }
-    case Nesting::JsonArrays: {
-        QJsonValue value = QJsonValue::fromVariant(inner);
-        for (int i = 0; i < levels; ++i) {
-            QJsonArray outer;
-            outer.append(value);
-            value = outer;
-        }
-        return QVariant::fromValue(value.toArray());
-    }
-    case Nesting::JsonObjects: {
-        QJsonValue value = QJsonValue::fromVariant(inner);
-        for (int i = 0; i < levels; ++i)
-            value = QJsonObject {{QStringLiteral("k"), value}};
-        return QVariant::fromValue(value.toObject());
-    }
-    case Nesting::CborArrays: {
-        QCborValue value = QCborValue::fromVariant(inner);
-        for (int i = 0; i < levels; ++i) {
-            QCborArray outer;
-            outer.append(value);
-            value = outer;
-        }
-        return QVariant::fromValue(value.toArray());
-    }
-    case Nesting::CborMaps: {
-        QCborValue value = QCborValue::fromVariant(inner);
-        for (int i = 0; i < levels; ++i) {
-            QCborMap outer;
-            outer.insert(i % 2 ? QCborValue(i) : QCborValue(QStringLiteral("k")), value);
-            value = outer;
-        }
-        return QVariant::fromValue(value.toMap());
-    }
+    case Nesting::Lists:
+        return nestedContainers<QVariantList>(levels, inner);
+    case Nesting::Maps:
+        return nestedContainers<QVariantMap>(levels, inner);
+    case Nesting::Hashes:
+        return nestedContainers<QVariantHash>(levels, inner);
+    case Nesting::JsonArrays:
+        return QVariant::fromValue(
+                nestedContainers<QJsonArray>(levels, QJsonValue::fromVariant(inner)));
+    case Nesting::JsonObjects:
+        return QVariant::fromValue(
+                nestedContainers<QJsonObject>(levels, QJsonValue::fromVariant(inner)));
+    case Nesting::CborArrays:
+        return QVariant::fromValue(
+                nestedContainers<QCborArray>(levels, QCborValue::fromVariant(inner)));
+    case Nesting::CborMaps:
+        return QVariant::fromValue(
+                nestedContainers<QCborMap>(levels, QCborValue::fromVariant(inner)));
     case Nesting::CborTags: {
         QCborValue value = QCborValue::fromVariant(inner);
         for (int i = 0; i < levels; ++i)
@@ -419,14 +376,14 @@ QVariant nested(Nesting kind, int levels, const QVariant &inner)
 class Machine
 {
 public:
-    explicit Machine(FuzzedDataProvider &provider)
-        : m_provider(provider)
+    explicit Machine(FuzzInput &input)
+        : m_input(input)
     { }
 
     Item run()
     {
-        while (m_provider.remaining_bytes() > 0)
-            step(m_provider.ConsumeEnum<Op>());
+        while (m_input.remaining() > 0)
+            step(m_input.choice<Op>());
         if (m_stack.empty())
             return Item {QVariant(), 0, true, 1};
         const Pending &top = m_stack.back();
@@ -454,8 +411,7 @@ private:
     // their weight and breadth fit.
     bool popSome(std::vector<Pending> &items, long &weight, long &breadth, std::size_t multiple = 1)
     {
-        std::size_t count = multiple
-                * m_provider.ConsumeIntegralInRange<std::size_t>(0, maximumPopped / multiple);
+        std::size_t count = multiple * m_input.inRange<std::size_t>(0, maximumPopped / multiple);
         count = std::min(count, m_stack.size());
         weight = 1;
         breadth = 1;
@@ -530,7 +486,7 @@ private:
         QStringList names;
         std::vector<Pending> kept;
         for (Pending &item : items) {
-            const QString name = memberName(m_provider);
+            const QString name = memberName(m_input);
             if (names.contains(name))
                 continue;
             names.append(name);
@@ -558,47 +514,45 @@ private:
     {
         switch (op) {
         case Op::Bool:
-            push(made(QVariant(m_provider.ConsumeBool())));
+            push(made(QVariant(m_input.boolean())));
             break;
         case Op::Int:
-            push(made(QVariant(m_provider.ConsumeIntegral<int>())));
+            push(made(QVariant(m_input.integral<int>())));
             break;
         case Op::UInt:
-            push(made(QVariant(m_provider.ConsumeIntegral<uint>())));
+            push(made(QVariant(m_input.integral<uint>())));
             break;
         case Op::LongLong:
-            push(made(QVariant(m_provider.ConsumeIntegral<qlonglong>())));
+            push(made(QVariant(m_input.integral<qlonglong>())));
             break;
         case Op::ULongLong:
-            push(made(QVariant(m_provider.ConsumeIntegral<qulonglong>())));
+            push(made(QVariant(m_input.integral<qulonglong>())));
             break;
         case Op::Double:
-            push(made(QVariant(rawOf<double>(m_provider))));
+            push(made(QVariant(rawOf<double>(m_input))));
             break;
         case Op::SpecialDouble:
-            push(made(QVariant(specialDouble(m_provider))));
+            push(made(QVariant(specialDouble(m_input))));
             break;
         case Op::Utf16String:
-            push(made(QVariant(utf16Of(
-                    m_provider,
-                    m_provider.ConsumeIntegralInRange<std::size_t>(0, maximumStringUnits)))));
+            push(made(QVariant(
+                    utf16Of(m_input, m_input.inRange<std::size_t>(0, maximumStringUnits)))));
             break;
         case Op::SpecialString: {
-            QString text = specialString(m_provider);
-            if (m_provider.ConsumeBool())
-                text += specialString(m_provider);
+            QString text = specialString(m_input);
+            if (m_input.boolean())
+                text += specialString(m_input);
             push(made(QVariant(text)));
             break;
         }
         case Op::Bytes:
-            push(made(QVariant(bytesOf(
-                    m_provider, m_provider.ConsumeIntegralInRange<std::size_t>(0, maximumBytes)))));
+            push(made(QVariant(m_input.bytes(m_input.inRange<std::size_t>(0, maximumBytes)))));
             break;
         case Op::OtherScalar:
-            push(made(otherScalar(m_provider)));
+            push(made(otherScalar(m_input)));
             break;
         case Op::JsonFragment: {
-            Item item = fragment(m_provider);
+            Item item = fragment(m_input);
             push(Pending {std::make_shared<Lazy>(std::move(item.value)), item.depth, item.exact,
                           item.weight, item.weight});
             break;
@@ -684,21 +638,25 @@ private:
             break;
         case Op::CborMap: {
             // Keys may be anything, containers included; Qt writes those as
-            // JSON text of their own. A key given twice would replace the
-            // earlier value, so the keys are made now.
+            // JSON text of their own. A name written twice would replace the
+            // earlier value, and keys that differ as CBOR (false and a tagged
+            // false) may write the same name, so the names are made now.
             std::vector<Pending> items;
             long weight;
             long breadth;
             if (!popSome(items, weight, breadth, 2))
                 break;
             std::vector<QCborValue> keys;
+            QStringList names;
             Values values;
             Pending result {nullptr, 1, true, weight, breadth};
             int deepestKey = 0;
             for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
                 QCborValue key = QCborValue::fromVariant(items[i].value->value());
-                if (std::find(keys.begin(), keys.end(), key) != keys.end())
+                const QString name = QCborMap {{key, QCborValue()}}.toJsonObject().begin().key();
+                if (names.contains(name))
                     continue;
+                names.append(name);
                 keys.push_back(std::move(key));
                 values.push_back(items[i + 1].value);
                 deepestKey = std::max(deepestKey, items[i].depth);
@@ -724,13 +682,13 @@ private:
             });
             break;
         case Op::NestDeep: {
-            const Nesting kind = m_provider.ConsumeEnum<Nesting>();
-            nest(kind, m_provider.ConsumeIntegralInRange(0, maximumDepth));
+            const Nesting kind = m_input.choice<Nesting>();
+            nest(kind, m_input.inRange(0, maximumDepth));
             break;
         }
         case Op::NestToLimit: {
-            const Nesting kind = m_provider.ConsumeEnum<Nesting>();
-            const int offset = m_provider.ConsumeIntegralInRange(-limitSlack, limitSlack);
+            const Nesting kind = m_input.choice<Nesting>();
+            const int offset = m_input.inRange(-limitSlack, limitSlack);
             if (!m_stack.empty())
                 nest(kind, TolvanePrivate::maximumNesting + offset - m_stack.back().depth);
             break;
@@ -746,16 +704,16 @@ private:
         }
     }
 
-    FuzzedDataProvider &m_provider;
+    FuzzInput &m_input;
     std::vector<Pending> m_stack;
     long m_work = 0;
 };
 
 } // namespace
 
-Item build(FuzzedDataProvider &provider)
+Item build(FuzzInput &input)
 {
-    return Machine(provider).run();
+    return Machine(input).run();
 }
 
 int deepestNesting(Nesting kind)

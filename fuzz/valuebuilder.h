@@ -5,11 +5,12 @@
 // and CBOR types), and nesting far beyond the parser's 1024 levels with one
 // cheap instruction. Program writes such input, for the seed corpus.
 //
-// The input is read through FuzzedDataProvider: instructions and their
-// numbers come from the end of the input, text and bytes from the front.
+// Instructions and their numbers come from the end of the input, text and
+// bytes from the front (fuzzinput.h).
 #ifndef TOLVANE_FUZZ_VALUEBUILDER_H
 #define TOLVANE_FUZZ_VALUEBUILDER_H
 
+#include "fuzzinput.h"
 #include "nestinglimit.h"
 
 #include <QtCore/qbytearray.h>
@@ -20,8 +21,6 @@
 #include <limits>
 #include <type_traits>
 #include <vector>
-
-class FuzzedDataProvider;
 
 namespace ValueBuilder {
 
@@ -135,32 +134,32 @@ struct Item
 
 // Runs the program to the end of the input; the result is the item on top
 // of the stack, an invalid QVariant when the stack is empty.
-Item build(FuzzedDataProvider &provider);
+Item build(FuzzInput &input);
 
 // The most levels of `kind` that Op::NestDeep wraps a lone scalar in: up to
 // maximumDepth, as far as the builder's budget for one input allows.
 int deepestNesting(Nesting kind);
 
 // Writes a program for build(): numbers in the order build() reads them,
-// placed where FuzzedDataProvider looks for them.
+// placed where FuzzInput looks for them.
 class Program
 {
 public:
-    // An Op, Nesting, Form or Scalar, as ConsumeEnum reads it.
+    // An Op, Nesting, Form or Scalar, as FuzzInput::choice reads it.
     template<typename Enum> Program &choice(Enum value)
     {
         return number(std::uint64_t(value), std::uint64_t(Enum::kMaxValue));
     }
 
-    // A number within [minimum, maximum], as ConsumeIntegralInRange reads it.
+    // A number within [minimum, maximum], as FuzzInput::inRange reads it.
     template<typename T> Program &inRange(T value, T minimum, T maximum)
     {
         static_assert(std::is_integral_v<T>);
-        // Differences taken modulo 2^64, as FuzzedDataProvider takes them.
+        // Differences taken modulo 2^64, as FuzzInput takes them.
         const auto wide = [](T v) { return static_cast<std::uint64_t>(v); };
         return number(wide(value) - wide(minimum), wide(maximum) - wide(minimum));
     }
-    // A number of type T, as ConsumeIntegral<T> reads it.
+    // A number of type T, as FuzzInput::integral<T> reads it.
     template<typename T> Program &integral(T value)
     {
         return inRange(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());

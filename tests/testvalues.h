@@ -46,8 +46,8 @@ inline QVariant nested(int levels, Nesting kind, const QVariant &leaf = QVariant
     return value;
 }
 
-// `levels` containers of type T (QVariantList, QVariantMap, QJsonArray,
-// QJsonObject, QCborArray or QCborMap), each the only element of the next,
+// `levels` containers of type T (QVariantList, QVariantMap, QVariantHash,
+// QJsonArray, QJsonObject, QCborArray or QCborMap), each the only element of the next,
 // around `leaf`; maps hold it under "k". append() and insert() rather than a
 // braced list: compilers differ on whether `Array {array}` nests or copies.
 template<typename T, typename Leaf = int> T nestedContainers(int levels, const Leaf &leaf = 1)
@@ -56,7 +56,7 @@ template<typename T, typename Leaf = int> T nestedContainers(int levels, const L
         T outer;
         if constexpr (std::is_same_v<T, QVariantList>)
             outer.append(QVariant::fromValue(inner));
-        else if constexpr (std::is_same_v<T, QVariantMap>)
+        else if constexpr (std::is_same_v<T, QVariantMap> || std::is_same_v<T, QVariantHash>)
             outer.insert(QStringLiteral("k"), QVariant::fromValue(inner));
         else if constexpr (std::is_same_v<T, QJsonArray>)
             outer.append(QJsonValue(inner));
