@@ -29,12 +29,10 @@ tolvane_packages() {
             echo lintian blhc devscripts autopkgtest
             ;;
         # abigail-tools: abidiff compares the library with the last release's
-        # interface. libclang-rt-dev: FuzzedDataProvider.h, for the fuzz
-        # targets that the suite replays.
+        # interface.
         test)
             tolvane_packages demo consumers docs
-            echo abigail-tools libbenchmark-dev nlohmann-json3-dev libsimdjson-dev \
-                libclang-rt-dev
+            echo abigail-tools libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
             ;;
         # The API reference: qdoc and qhelpgenerator (Qt's page macros come
         # with qt6-base-dev), and cmark-gfm, which renders docs/limits.md into
@@ -81,15 +79,14 @@ tolvane_packages() {
         # scripts/test-cross: Debian's cross compiler, the target's Qt (whose
         # moc and rcc are the host's, through qt6-base-dev-tools) and the
         # benchmarks' libraries, and qemu-user to run what it builds.
-        # binutils: readelf for the ABI checks. libclang-rt-dev:
-        # FuzzedDataProvider.h, a header only. pkgconf:ARCH:
+        # binutils: readelf for the ABI checks. pkgconf:ARCH:
         # TRIPLE-pkg-config, which reads the target's .pc files.
         cross-*)
             local arch=${purpose#cross-} triple
             triple=$(tolvane_cross_triple "$arch") || return 1
             echo cmake ninja-build qemu-user "pkgconf:$arch" binutils python3 \
                 "g++-$triple" "binutils-$triple" "qt6-base-dev:$arch" \
-                "libbenchmark-dev:$arch" nlohmann-json3-dev "libsimdjson-dev:$arch" libclang-rt-dev
+                "libbenchmark-dev:$arch" nlohmann-json3-dev "libsimdjson-dev:$arch"
             ;;
         *)
             echo "tolvane_packages: no package list for '$purpose'" >&2
