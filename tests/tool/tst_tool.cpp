@@ -127,10 +127,71 @@ void tst_Tool::commandLine_data()
     QTest::newRow("serialize lone number in white space")
             << serialize << QByteArray(" \n-2.5e-3\r\n") << ok(utf8(envelope(numberKey, "-0.0025")))
             << none << Match::Exact << int(Success);
+    // Beyond a qlonglong, Qt reads an integer as the nearest double: one that
+    // it rounds is refused as well, and one that a double holds travels.
+    const auto roundedInteger = [](const char *column, const char *integer, const char *readBack) {
+        return QByteArray("<stdin>:1:") + column + ": a lone " + integer
+                + " cannot travel: the single-value envelope carries a number as a double, so "
+                  "it would read back as "
+                + readBack + '\n';
+    };
     QTest::newRow("serialize lone integer beyond qint64")
-            << serialize << QByteArray("12345678901234567890")
-            << ok(utf8(envelope(numberKey, "12345678901234567000"))) << none << Match::Exact
+            << serialize << QByteArray("12345678901234567890") << none
+            << roundedInteger("1", "12345678901234567890", "12345678901234567168") << Match::Exact
+            << int(Refused);
+    QTest::newRow("serialize lone integer 2^64 - 1")
+            << serialize << QByteArray("18446744073709551615\n") << none
+            << roundedInteger("1", "18446744073709551615", "18446744073709551616") << Match::Exact
+            << int(Refused);
+    QTest::newRow("serialize lone integer 2^63 + 1")
+            << serialize << QByteArray("9223372036854775809") << none
+            << roundedInteger("1", "9223372036854775809", "9223372036854775808") << Match::Exact
+            << int(Refused);
+    QTest::newRow("serialize lone integer -(2^63 + 1)")
+            << serialize << QByteArray("\t-9223372036854775809") << none
+            << roundedInteger("2", "-9223372036854775809", "-9223372036854775808") << Match::Exact
+            << int(Refused);
+    QTest::newRow("serialize lone integer of twenty nines")
+            << serialize << QByteArray("99999999999999999999") << none
+            << roundedInteger("1", "99999999999999999999", "100000000000000000000") << Match::Exact
+            << int(Refused);
+    QTest::newRow("serialize lone integer 10^300 in digits")
+            << serialize << QByteArray("1") + QByteArray(300, '0') << none
+            << roundedInteger("1", QByteArray("1" + QByteArray(300, '0')).constData(),
+                              "1000000000000000052504760255204420248704468581108159154915854115511"
+                              "8024579889081957863713750804478640437044438328838781769425232353604"
+                              "3057564479218478670698284838720092657580373783023379478809005936895"
+                              "3234970799945081119038967640880074652742780142494579258788820056842"
+                              "838115669472196386865459400540160")
+            << Match::Exact << int(Refused);
+    QTest::newRow("serialize lone integer 2^63, held by a double")
+            << serialize << QByteArray("9223372036854775808")
+            << ok(utf8(envelope(numberKey, "9223372036854776000"))) << none << Match::Exact
             << int(Success);
+    QTest::newRow("serialize lone integer -2^63, held by a double")
+            << serialize << QByteArray("-9223372036854775808")
+            << ok(utf8(envelope(numberKey, "-9223372036854775808"))) << none << Match::Exact
+            << int(Success);
+    QTest::newRow("serialize lone integer 10^20, held by a double")
+            << serialize << QByteArray("100000000000000000000")
+            << ok(utf8(envelope(numberKey, "1e+20"))) << none << Match::Exact << int(Success);
+    QTest::newRow("serialize lone integer minus zero")
+            << serialize << QByteArray("-0") << ok(utf8(envelope(numberKey, "0"))) << none
+            << Match::Exact << int(Success);
+    // Only an integer's digits are taken as they are written.
+    QTest::newRow("serialize lone 1e300")
+            << serialize << QByteArray("1e300") << ok(utf8(envelope(numberKey, "1e+300"))) << none
+            << Match::Exact << int(Success);
+    QTest::newRow("serialize lone twenty nines with a fraction")
+            << serialize << QByteArray("99999999999999999999.0")
+            << ok(utf8(envelope(numberKey, "1e+20"))) << none << Match::Exact << int(Success);
+    QTest::newRow("serialize lone 1.5")
+            << serialize << QByteArray("1.5") << ok(utf8(envelope(numberKey, "1.5"))) << none
+            << Match::Exact << int(Success);
+    // Inside a container Qt's reading stands, as in the library.
+    QTest::newRow("serialize integer 2^64 - 1 in an array")
+            << serialize << QByteArray("[18446744073709551615]")
+            << QByteArray("[18446744073709552000]\n") << none << Match::Exact << int(Success);
     // The envelope carries a number as a double: an integer that no double
     // holds is refused, one that a double holds travels exactly.
     QTest::newRow("serialize lone integer 2^53 + 2")

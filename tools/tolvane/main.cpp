@@ -4,6 +4,7 @@
 #include "diagnostics.h"
 #include "input.h"
 #include "jsontext.h"
+#include "loneinteger.h"
 #include "output.h"
 #include "streams.h"
 
@@ -48,19 +49,6 @@ int write(const QByteArray &out)
     return writeOutput(out) ? Success : UsageOrFileError;
 }
 
-// Tolvane::serialize says only that it refused. A lone integer that Qt's
-// parser reads is a qlonglong, refused only when the double that the envelope
-// carries it as differs from it.
-QString whySerializeRefused(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::LongLong)
-        return QStringLiteral("a lone %1 cannot travel: the single-value envelope carries a "
-                              "number as a double, so it would read back as %2")
-                .arg(value.toLongLong())
-                .arg(value.toDouble(), 0, 'f', 0);
-    return QStringLiteral("Tolvane::serialize refuses this value");
-}
-
 int serializeCommand(const Input &input, const TopLevel &top)
 {
     const QByteArray &bytes = input.bytes();
@@ -80,13 +68,28 @@ int serializeCommand(const Input &input, const TopLevel &top)
                           {top.start,
                            QStringLiteral("a lone null cannot travel: the single-value "
                                           "envelope holds a bool, a number or a string")});
+        // The envelope carries a number as a double. An integer that Qt reads
+        // as a qlonglong the library refuses when no double holds it; one
+        // beyond a qlonglong's range Qt reads as the nearest double already,
+        // and the library cannot tell that it was rounded.
+        if (lone.isDouble()) {
+            const QByteArrayView integer = integerTextAt(bytes, top.start);
+            if (!integer.isEmpty() && !readsBackUnchanged(integer, lone.toDouble()))
+                return refuse(input,
+                              {top.start,
+                               QStringLiteral("a lone %1 cannot travel: the single-value "
+                                              "envelope carries a number as a double, so it "
+                                              "would read back as %2")
+                                       .arg(QString::fromLatin1(integer),
+                                            QString::fromLatin1(exactInteger(lone.toDouble())))});
+        }
         // An integer stays a qlonglong, as in Qt's own documents.
         value = lone.toVariant();
     }
 
     QString json;
     if (!Tolvane::serialize(value, json))
-        return refuse(input, {top.start, whySerializeRefused(value)});
+        return refuse(input, {top.start, QStringLiteral("Tolvane::serialize refuses this value")});
     value = QVariant();
     QByteArray out = json.toUtf8();
     json = QString();
