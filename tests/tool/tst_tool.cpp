@@ -466,6 +466,10 @@ void tst_Tool::commandLine_data()
                           "1")
             << none << refusedAt("1:2", "expected a value, not U+FEFF (a byte-order mark)")
             << Match::Exact << int(Refused);
+    // The library's refusal is explained on the text as given, mark and all.
+    QTest::newRow("parse byte-order mark before a text the library refuses")
+            << parse << QByteArray("\xEF\xBB\xBF\n [1,]") << none
+            << refusedAt("2:5", "expected a value, not ']'") << Match::Exact << int(Refused);
     QTest::newRow("parse one byte-order mark")
             << parse << QByteArray("\xEF\xBB\xBF[1]") << QByteArray("[1]\n") << none << Match::Exact
             << int(Success);

@@ -5,6 +5,8 @@
 #include <QtCore/qbytearray.h>
 #include <QtCore/qstring.h>
 
+#include <utility>
+
 // The whole input of one run, read into memory. Not mapped: a file that
 // shrinks while it is read would end the tool with SIGBUS, and the text is
 // copied into a QString anyway.
@@ -18,6 +20,10 @@ public:
     bool openFile(const QString &name, const QByteArray &nativeName);
 
     const QByteArray &bytes() const { return m_bytes; }
+    // The bytes handed over while another copy of the text is all that is
+    // needed, and handed back, as they were, when they are needed again.
+    QByteArray takeBytes() { return std::exchange(m_bytes, QByteArray()); }
+    void restoreBytes(QByteArray bytes) { m_bytes = std::move(bytes); }
     // The name used in messages: the path as given, byte for byte, so that
     // a name the locale cannot decode still points at the file; or <stdin>.
     const QByteArray &name() const { return m_name; }

@@ -122,7 +122,7 @@ Refusal whyParseRefused(const QByteArray &bytes, const TopLevel &top)
     return refusal;
 }
 
-int parseCommand(const Input &input, const TopLevel &top, bool pretty, bool types)
+int parseCommand(Input &input, const TopLevel &top, bool pretty, bool types)
 {
     QVariant value;
     // A lone value is refused before the library sees it: decoding drops a
@@ -139,9 +139,24 @@ int parseCommand(const Input &input, const TopLevel &top, bool pretty, bool type
             return refuse(input, refusal);
     }
     {
-        const QString text = QString::fromUtf8(input.bytes());
-        if (!Tolvane::parse(text, value))
+        // The library makes a UTF-8 copy of the text, and Qt its own of
+        // that: the tool's bytes are let go meanwhile, so that the tool costs
+        // no more than a host that hands the library a text it decoded, and
+        // are made again from the decoded text only to explain a refusal.
+        // The text is well-formed UTF-8, so they come back as they were, but
+        // for the byte-order mark that decoding drops.
+        QString text = QString::fromUtf8(input.bytes());
+        const bool markDropped
+                = byteOrderMarkSize(input.bytes()) != 0 && !text.startsWith(QChar(0xFEFF));
+        input.takeBytes();
+        if (!Tolvane::parse(text, value)) {
+            QByteArray bytes = text.toUtf8();
+            text = QString();
+            if (markDropped)
+                bytes.prepend(TolvanePrivate::feffUtf8);
+            input.restoreBytes(std::move(bytes));
             return refuse(input, whyParseRefused(input.bytes(), top));
+        }
     }
     QByteArray out;
     if (types) {
