@@ -65,6 +65,9 @@ private slots:
     void closedStandardStream_data();
     void closedStandardStream();
     void readerGoneAway();
+    void readerDisconnected();
+    void closedInShellUnderWine_data();
+    void closedInShellUnderWine();
     void fileNameNotUtf8();
     void serializeWritesMoreThanQtReads();
 
@@ -974,6 +977,108 @@ void tst_Tool::readerGoneAway()
 #else
     QCOMPARE(pipeline->writer.exitStatus(), QProcess::CrashExit);
     QCOMPARE(pipeline->writer.exitCode(), SIGPIPE);
+#endif
+}
+
+void tst_Tool::closedInShellUnderWine_data()
+{
+    QTest::addColumn<QString>("redirection");
+    QTest::addColumn<QByteArray>("errors");
+    QTest::newRow("standard output")
+            << QStringLiteral(">&-") << QByteArray("tolvane: standard output is closed\n");
+    QTest::newRow("standard error") << QStringLiteral("2>&-") << QByteArray();
+}
+
+// A shell under wine closes a stream of a Windows program it starts by
+// handing over a handle whose writes fail with ERROR_INVALID_HANDLE: a
+// handle, unlike the missing one of closedStandardStream.
+void tst_Tool::closedInShellUnderWine()
+{
+#ifndef TOLVANE_WINE
+    QSKIP("needs a POSIX shell that starts Windows programs through wine");
+#else
+    QFETCH(QString, redirection);
+    QFETCH(QByteArray, errors);
+    // wine names the host's folders on drive Z:, and the shell knows them
+    // without it.
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/tst_tool-XXXXXX"));
+    QVERIFY(dir.isValid());
+    if (!dir.path().startsWith(QLatin1String("Z:/"), Qt::CaseInsensitive))
+        QSKIP("needs the build folder on wine's drive Z:");
+    const auto hostPath
+            = [&dir](const char *name) { return dir.filePath(QLatin1String(name)).mid(2); };
+    QFile input(dir.filePath(QStringLiteral("input.json")));
+    QVERIFY(input.open(QIODevice::WriteOnly) && input.write("[1]") == 3);
+    input.close();
+
+    const QStringList arguments {
+            QStringLiteral("Z:\\bin\\sh"),
+            QStringLiteral("-c"),
+            QStringLiteral("\"$0\" \"$1\" parse <\"$2\" >\"$3\" 2>\"$4\" %1; echo $? >\"$5.part\"; "
+                           "mv \"$5.part\" \"$5\"")
+                    .arg(redirection),
+            QStringLiteral(TOLVANE_WINE),
+            QStringLiteral(TOLVANE_TOOL),
+            hostPath("input.json"),
+            hostPath("out"),
+            hostPath("err"),
+            hostPath("status")};
+    QString commandLine;
+    for (QString argument : arguments)
+        commandLine += QLatin1Char('"') + argument.replace(QLatin1Char('"'), QLatin1String("\\\""))
+                + QStringLiteral("\" ");
+    // Not QProcess: wine gives a host program no process that can be waited
+    // for, so the shell's last step, a file renamed into place, tells.
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process {};
+    QVERIFY(CreateProcessW(nullptr, reinterpret_cast<wchar_t *>(commandLine.data()), nullptr,
+                           nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    const QString status = dir.filePath(QStringLiteral("status"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(status), 120000);
+
+    const auto contents = [&dir](const char *name) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    };
+    QCOMPARE(contents("err"), errors);
+    QCOMPARE(contents("out"), QByteArray());
+    QCOMPARE(contents("status"), QByteArray("2\n"));
+#endif
+}
+
+// A named pipe whose reader disconnected it, as wine's pipe to a shell's
+// reader behaves once that reader has gone: ERROR_PIPE_NOT_CONNECTED.
+void tst_Tool::readerDisconnected()
+{
+#ifndef Q_OS_WIN
+    QSKIP("needs a Windows named pipe, which its reader can disconnect");
+#else
+    const QString name
+            = QStringLiteral("\\\\.\\pipe\\tst_tool-%1").arg(QCoreApplication::applicationPid());
+    const auto path = reinterpret_cast<const wchar_t *>(name.utf16());
+    const HANDLE reader = CreateNamedPipeW(path, PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                           4096, 4096, 0, nullptr);
+    QVERIFY(reader != INVALID_HANDLE_VALUE);
+    SECURITY_ATTRIBUTES inherited {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE writer
+            = CreateFileW(path, GENERIC_WRITE, 0, &inherited, OPEN_EXISTING, 0, nullptr);
+    const auto closeHandles = qScopeGuard([&] {
+        CloseHandle(writer);
+        CloseHandle(reader);
+    });
+    QVERIFY(writer != INVALID_HANDLE_VALUE);
+    QVERIFY(DisconnectNamedPipe(reader));
+    const Result result = run({QStringLiteral("parse")}, "[1]", [writer](QProcess &process) {
+        process.setCreateProcessArgumentsModifier(
+                [writer](QProcess::CreateProcessArguments *create) {
+                    create->startupInfo->hStdOutput = writer;
+                });
+    });
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.status, int(UsageOrFileError));
 #endif
 }
 
