@@ -5,6 +5,8 @@
 #include "../testvalues.h"
 #include "toolprocess.h"
 
+#include <tolvane_version.h>
+
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qlibraryinfo.h>
@@ -739,7 +741,7 @@ void tst_Tool::commandLine_data()
             << QByteArray("tolvane: the file name is empty; - stands for standard input\n")
             << Match::Contains << int(UsageOrFileError);
     QTest::newRow("--version") << QStringList {QStringLiteral("--version")} << none
-                               << QByteArray("tolvane " TOLVANE_VERSION "\n") << none
+                               << QByteArray("tolvane " TOLVANE_VERSION_STRING "\n") << none
                                << Match::Exact << int(Success);
 }
 

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 // tolvane: looks at, makes and checks the texts that the Tolvane library
 // writes and reads, from a shell.
-#include "diagnostics.h"
+#include "encoding.h"
 #include "input.h"
 #include "jsontext.h"
 #include "loneinteger.h"
 #include "output.h"
+#include "position.h"
+#include "scanner.h"
 #include "streams.h"
 
+#include "feffescape.h"
+
 #include <tolvane.h>
+#include <tolvane_version.h>
 
 #include <QtCore/qcommandlineparser.h>
 #include <QtCore/qcoreapplication.h>
@@ -38,6 +43,13 @@ int refuse(const Input &input, const Refusal &refusal)
     return Refused;
 }
 
+// A text that the reader refused, with the reader's word standing only where
+// the scan finds nothing wrong.
+int refuseRead(const Input &input, const TopLevel &top, const Refusal &refusal)
+{
+    return refuse(input, explainRefusal(input.bytes(), top.start, refusal));
+}
+
 int cannotRead(const Input &input)
 {
     printError("tolvane: cannot read " + input.name() + ": " + input.errorString().toUtf8());
@@ -57,12 +69,12 @@ int serializeCommand(const Input &input, const TopLevel &top)
     if (top.kind == TopLevel::Container) {
         QJsonDocument document;
         if (!readDocument(bytes, top, document, refusal))
-            return refuse(input, refusal);
+            return refuseRead(input, top, refusal);
         value = document.toVariant();
     } else {
         QJsonValue lone;
         if (!readLoneValue(bytes, top, lone, refusal))
-            return refuse(input, refusal);
+            return refuseRead(input, top, refusal);
         if (lone.isNull())
             return refuse(input,
                           {top.start,
@@ -104,7 +116,7 @@ Refusal whyParseRefused(const QByteArray &bytes, const TopLevel &top)
     if (top.kind == TopLevel::Lone) {
         QJsonValue lone;
         if (!readLoneValue(bytes, top, lone, refusal))
-            return refusal;
+            return explainRefusal(bytes, top.start, refusal);
         // A lone null has no envelope to suggest.
         const QString also = lone.isNull()
                 ? QString()
@@ -119,7 +131,7 @@ Refusal whyParseRefused(const QByteArray &bytes, const TopLevel &top)
     QJsonDocument document;
     [[maybe_unused]] const bool read = readDocument(bytes, top, document, refusal);
     Q_ASSERT(!read);
-    return refusal;
+    return explainRefusal(bytes, top.start, refusal);
 }
 
 int parseCommand(Input &input, const TopLevel &top, bool pretty, bool types)
@@ -136,7 +148,7 @@ int parseCommand(Input &input, const TopLevel &top, bool pretty, bool types)
         QJsonDocument document;
         Refusal refusal;
         if (!readDocument(input.bytes(), top, document, refusal))
-            return refuse(input, refusal);
+            return refuseRead(input, top, refusal);
     }
     {
         // The library makes a UTF-8 copy of the text, and Qt its own of
@@ -203,7 +215,7 @@ int main(int argc, char *argv[])
 
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tolvane"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION_STRING));
 
     QCommandLineParser parser;
     // The manual page says the rest: input, positions, every exit status.
@@ -286,17 +298,15 @@ int main(int argc, char *argv[])
             return usageError(
                     QStringLiteral("the file name is empty; - stands for standard input"));
 #ifdef Q_OS_WIN
-        // Windows hands Qt the command line in UTF-16, which names every file.
-        const QByteArray nativeName;
+        const bool opened = input.openFile(name);
 #else
         const QList<const char *> positional = positionalBytes(argc, argv);
-        const QByteArray nativeName = positional.size() == arguments.size()
-                ? QByteArray(positional.at(1))
-                : QFile::encodeName(name);
+        const bool opened = input.openFile(positional.size() == arguments.size()
+                                                   ? QByteArray(positional.at(1))
+                                                   : QFile::encodeName(name));
 #endif
-        if (!input.openFile(name, nativeName)) {
+        if (!opened)
             return cannotRead(input);
-        }
     }
 
     if (const std::optional<Refusal> refusal = checkEncoding(input.bytes()))
