@@ -80,10 +80,10 @@ int serializeCommand(const Input &input, const TopLevel &top)
                           {top.start,
                            QStringLiteral("a lone null cannot travel: the single-value "
                                           "envelope holds a bool, a number or a string")});
-        // The envelope carries a number as a double. An integer that Qt reads
-        // as a qlonglong the library refuses when no double holds it; one
-        // beyond a qlonglong's range Qt reads as the nearest double already,
-        // and the library cannot tell that it was rounded.
+        // The envelope carries a number as a double. The library refuses a
+        // qlonglong that no double holds, but Qt reads an integer beyond a
+        // qlonglong's range as the nearest double already, which the library
+        // cannot tell from any other double: the digits as written decide.
         if (lone.isDouble()) {
             const QByteArrayView integer = integerTextAt(bytes, top.start);
             if (!integer.isEmpty() && !readsBackUnchanged(integer, lone.toDouble()))
