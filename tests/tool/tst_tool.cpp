@@ -44,10 +44,10 @@ enum class Match { Exact, Contains };
 //   errors: text              standard error, exactly; "errors contain:" for a part
 //   status: 1
 //
-// A field given on several lines is joined. In its text \n, \r, \t, \\ and \xHH
-// stand for their bytes and \(N)c for N times the character c; %TMP% is the
-// folder with the fixtures, %EXAMPLES% the bundled samples and %VERSION% the
-// tool's version.
+// A value starts after the colon and one space; a field given on several
+// lines is joined, and a space that ends a line is written \x20. In its text \n, \r, \t, \\ and
+// \xHH stand for their bytes and \(N)c for N times the character c; %TMP% is the folder with the
+// fixtures, %EXAMPLES% the bundled samples and %VERSION% the tool's version.
 struct ToolCase
 {
     QByteArray tag;
