@@ -45,9 +45,10 @@ enum class Match { Exact, Contains };
 //   status: 1
 //
 // A value starts after the colon and one space; a field given on several
-// lines is joined, and a space that ends a line is written \x20. In its text \n, \r, \t, \\ and
-// \xHH stand for their bytes and \(N)c for N times the character c; %TMP% is the folder with the
-// fixtures, %EXAMPLES% the bundled samples and %VERSION% the tool's version.
+// lines is joined, and a space that ends a line is written \x20. In a value
+// \n, \r, \t, \\ and \xHH stand for their bytes and \(N)c for N times the
+// character c; %TMP% is the folder with the fixtures, %EXAMPLES% the bundled
+// samples and %VERSION% the tool's version.
 struct ToolCase
 {
     QByteArray tag;
