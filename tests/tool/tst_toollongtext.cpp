@@ -59,11 +59,11 @@ void tst_ToolLongText::longText()
     QFETCH(QString, command);
     QFETCH(QString, fixture);
     // The tool holds the text, 4 GiB at most. Where Qt reads the 2 GiB text,
-    // parse also holds the decoded copy that the library takes, and the
-    // library its own UTF-8 copy of that.
+    // parse holds the decoded copy that the library takes, 4 GiB, and the
+    // library its own UTF-8 copy of that, having let go of the text.
     const bool qtReadsSpaces = QLibraryInfo::version() >= QVersionNumber(6, 11)
             && fixture == QLatin1String("spaces");
-    REQUIRE_MEMORY(qtReadsSpaces && command == QLatin1String("parse") ? 9 * gib : 5 * gib);
+    REQUIRE_MEMORY(qtReadsSpaces && command == QLatin1String("parse") ? 7 * gib : 5 * gib);
 
     const QString name = m_dir.filePath(fixture + QStringLiteral(".json"));
     QFile file(name);

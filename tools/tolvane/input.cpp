@@ -2,12 +2,13 @@
 #include "input.h"
 
 #include <QtCore/qfile.h>
-#include <QtCore/qfileinfo.h>
 
-#include <cerrno>
-#include <cstring>
+#ifdef Q_OS_WIN
+#    include <QtCore/qfileinfo.h>
+#else
+#    include <cerrno>
+#    include <cstring>
 
-#ifndef Q_OS_WIN
 #    include <fcntl.h>
 #    include <sys/stat.h>
 #    include <unistd.h>
@@ -42,11 +43,9 @@ bool Input::openStandardInput()
     return readToEnd(file, m_bytes, m_error);
 }
 
-bool Input::openFile(const QString &name, const QByteArray &nativeName)
-{
-    QFile file;
 #ifdef Q_OS_WIN
-    Q_UNUSED(nativeName);
+bool Input::openFile(const QString &name)
+{
     m_name = name.toUtf8();
     // Opening a directory succeeds on some systems and fails only at the
     // first read, with a less helpful message.
@@ -54,15 +53,18 @@ bool Input::openFile(const QString &name, const QByteArray &nativeName)
         m_error = QStringLiteral("is a directory");
         return false;
     }
-    file.setFileName(name);
+    QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) {
         m_error = file.errorString();
         return false;
     }
+    return readToEnd(file, m_bytes, m_error);
+}
 #else
-    Q_UNUSED(name);
-    m_name = nativeName;
-    const int fd = ::open(nativeName.constData(), O_RDONLY | O_CLOEXEC);
+bool Input::openFile(const QByteArray &name)
+{
+    m_name = name;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         // NOLINTNEXTLINE(concurrency-mt-unsafe): the tool runs a single thread.
         m_error = QString::fromLocal8Bit(std::strerror(errno));
@@ -75,9 +77,10 @@ bool Input::openFile(const QString &name, const QByteArray &nativeName)
         return false;
     }
     // Adopting an open descriptor for reading cannot fail.
+    QFile file;
     const bool opened = file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     Q_ASSERT(opened);
     Q_UNUSED(opened);
-#endif
     return readToEnd(file, m_bytes, m_error);
 }
+#endif

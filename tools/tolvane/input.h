@@ -5,6 +5,8 @@
 #include <QtCore/qbytearray.h>
 #include <QtCore/qstring.h>
 
+#include <utility>
+
 // The whole input of one run, read into memory. Not mapped: a file that
 // shrinks while it is read would end the tool with SIGBUS, and the text is
 // copied into a QString anyway.
@@ -12,16 +14,39 @@ class Input
 {
 public:
     bool openStandardInput();
-    // `name` as the user typed it, for messages and for opening on Windows;
-    // `nativeName` the exact bytes of the command line, which POSIX opens as
-    // they are, whatever the locale makes of them.
-    bool openFile(const QString &name, const QByteArray &nativeName);
+#ifdef Q_OS_WIN
+    // Windows hands Qt the command line in UTF-16, which names every file.
+    bool openFile(const QString &name);
+#else
+    // The exact bytes of the command line, which POSIX opens as they are,
+    // whatever the locale makes of them.
+    bool openFile(const QByteArray &name);
+#endif
 
-    const QByteArray &bytes() const { return m_bytes; }
+    const QByteArray &bytes() const
+    {
+        return m_bytes;
+    }
+    // The bytes handed over while another copy of the text is all that is
+    // needed, and handed back, as they were, when they are needed again.
+    QByteArray takeBytes()
+    {
+        return std::exchange(m_bytes, QByteArray());
+    }
+    void restoreBytes(QByteArray bytes)
+    {
+        m_bytes = std::move(bytes);
+    }
     // The name used in messages: the path as given, byte for byte, so that
     // a name the locale cannot decode still points at the file; or <stdin>.
-    const QByteArray &name() const { return m_name; }
-    const QString &errorString() const { return m_error; }
+    const QByteArray &name() const
+    {
+        return m_name;
+    }
+    const QString &errorString() const
+    {
+        return m_error;
+    }
 
 private:
     QByteArray m_bytes;

@@ -1,39 +1,43 @@
 // SPDX-License-Identifier: MIT
 #include "jsontext.h"
 
+#include "feffescape.h"
 #include "parserlength.h"
 
 #include <QtCore/qjsonarray.h>
 
 namespace {
 
-// Qt's parser on `json`: `text`, or its value in brackets.
-bool readWithQt(const QByteArray &text, const TopLevel &top, const QByteArray &json,
-                QJsonDocument &document, Refusal &refusal)
+// Qt's parser on `json`: the text, or its value in brackets.
+bool readWithQt(const TopLevel &top, const QByteArray &json, QJsonDocument &document,
+                Refusal &refusal)
 {
-    const QByteArray escaped = escapeFeffAfterQuotes(json);
+    const QByteArray escaped = TolvanePrivate::escapeFeffAfterQuotes(json);
     if (!TolvanePrivate::parserReadsWhole(escaped.size())) {
-        refusal = explainRefusal(
-                text, top.start,
-                {top.start,
-                 QStringLiteral("the text is longer than the parser of Qt %1 can read; Qt %2 "
-                                "and later read it")
-                         .arg(QLatin1String(qVersion()),
-                              TolvanePrivate::parserReadsAnyLengthSince().toString())});
+        refusal = {top.start,
+                   QStringLiteral("the text is longer than the parser of Qt %1 can read; Qt %2 "
+                                  "and later read it")
+                           .arg(QLatin1String(qVersion()),
+                                TolvanePrivate::parserReadsAnyLengthSince().toString())};
         return false;
     }
     QJsonParseError error;
     document = QJsonDocument::fromJson(escaped, &error);
     if (!document.isNull())
         return true;
-    // Only a limit of Qt's that the scan does not know would leave Qt's word
-    // standing. Qt's offset counts its own copy of the text, which escapes
-    // U+FEFF and may add brackets, so the value's start stands in for it.
-    refusal = explainRefusal(text, top.start, {top.start, error.errorString()});
+    // Qt's offset counts its own copy of the text, which escapes U+FEFF and
+    // may add brackets, so the value's start stands in for it.
+    refusal = {top.start, error.errorString()};
     return false;
 }
 
 } // namespace
+
+qsizetype byteOrderMarkSize(const QByteArray &text)
+{
+    constexpr qsizetype markSize = sizeof TolvanePrivate::feffUtf8 - 1;
+    return text.startsWith(TolvanePrivate::feffUtf8) ? markSize : 0;
+}
 
 TopLevel topLevelOf(const QByteArray &text)
 {
@@ -50,10 +54,17 @@ TopLevel topLevelOf(const QByteArray &text)
     return top;
 }
 
+Refusal noValue(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return {0, QStringLiteral("no JSON value: the text is empty")};
+    return {text.size(), QStringLiteral("no JSON value: the text holds only white space")};
+}
+
 bool readDocument(const QByteArray &text, const TopLevel &top, QJsonDocument &document,
                   Refusal &refusal)
 {
-    return readWithQt(text, top, text, document, refusal);
+    return readWithQt(top, text, document, refusal);
 }
 
 bool readLoneValue(const QByteArray &text, const TopLevel &top, QJsonValue &value, Refusal &refusal)
@@ -64,13 +75,13 @@ bool readLoneValue(const QByteArray &text, const TopLevel &top, QJsonValue &valu
     wrapped.reserve(text.size() - top.start + 2);
     wrapped.append('[').append(text.constData() + top.start, text.size() - top.start).append(']');
     QJsonDocument document;
-    const bool read = readWithQt(text, top, wrapped, document, refusal);
+    const bool read = readWithQt(top, wrapped, document, refusal);
     wrapped.clear();
     if (!read)
         return false;
     if (document.array().size() != 1) {
         // Qt read more than one value; the scan says where the first one ends.
-        refusal = explainRefusal(text, top.start, {top.start, QString()});
+        refusal = {top.start, QString()};
         return false;
     }
     value = document.array().at(0);

@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: MIT
 // tolvane: looks at, makes and checks the texts that the Tolvane library
 // writes and reads, from a shell.
-#include "diagnostics.h"
+#include "encoding.h"
 #include "input.h"
 #include "jsontext.h"
+#include "loneinteger.h"
 #include "output.h"
+#include "position.h"
+#include "scanner.h"
 #include "streams.h"
 
+#include "feffescape.h"
+
 #include <tolvane.h>
+#include <tolvane_version.h>
 
 #include <QtCore/qcommandlineparser.h>
 #include <QtCore/qcoreapplication.h>
@@ -38,6 +44,13 @@ int refuse(const Input &input, const Refusal &refusal)
     return Refused;
 }
 
+// A text that the reader refused, with the reader's word standing only where
+// the scan finds nothing wrong.
+int refuseRead(const Input &input, const TopLevel &top, const Refusal &refusal)
+{
+    return refuse(input, explainRefusal(input.bytes(), top.start, refusal));
+}
+
 int cannotRead(const Input &input)
 {
     printError("tolvane: cannot read " + input.name() + ": " + input.errorString().toUtf8());
@@ -49,19 +62,6 @@ int write(const QByteArray &out)
     return writeOutput(out) ? Success : UsageOrFileError;
 }
 
-// Tolvane::serialize says only that it refused. A lone integer that Qt's
-// parser reads is a qlonglong, refused only when the double that the envelope
-// carries it as differs from it.
-QString whySerializeRefused(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::LongLong)
-        return QStringLiteral("a lone %1 cannot travel: the single-value envelope carries a "
-                              "number as a double, so it would read back as %2")
-                .arg(value.toLongLong())
-                .arg(value.toDouble(), 0, 'f', 0);
-    return QStringLiteral("Tolvane::serialize refuses this value");
-}
-
 int serializeCommand(const Input &input, const TopLevel &top)
 {
     const QByteArray &bytes = input.bytes();
@@ -70,24 +70,39 @@ int serializeCommand(const Input &input, const TopLevel &top)
     if (top.kind == TopLevel::Container) {
         QJsonDocument document;
         if (!readDocument(bytes, top, document, refusal))
-            return refuse(input, refusal);
+            return refuseRead(input, top, refusal);
         value = document.toVariant();
     } else {
         QJsonValue lone;
         if (!readLoneValue(bytes, top, lone, refusal))
-            return refuse(input, refusal);
+            return refuseRead(input, top, refusal);
         if (lone.isNull())
             return refuse(input,
                           {top.start,
                            QStringLiteral("a lone null cannot travel: the single-value "
                                           "envelope holds a bool, a number or a string")});
+        // The envelope carries a number as a double. The library refuses a
+        // qlonglong that no double holds, but Qt reads an integer beyond a
+        // qlonglong's range as the nearest double already, which the library
+        // cannot tell from any other double: the digits as written decide.
+        if (lone.isDouble()) {
+            const QByteArrayView integer = integerTextAt(bytes, top.start);
+            if (!integer.isEmpty() && !readsBackUnchanged(integer, lone.toDouble()))
+                return refuse(input,
+                              {top.start,
+                               QStringLiteral("a lone %1 cannot travel: the single-value "
+                                              "envelope carries a number as a double, so it "
+                                              "would read back as %2")
+                                       .arg(QString::fromLatin1(integer),
+                                            QString::fromLatin1(exactInteger(lone.toDouble())))});
+        }
         // An integer stays a qlonglong, as in Qt's own documents.
         value = lone.toVariant();
     }
 
     QString json;
     if (!Tolvane::serialize(value, json))
-        return refuse(input, {top.start, whySerializeRefused(value)});
+        return refuse(input, {top.start, QStringLiteral("Tolvane::serialize refuses this value")});
     value = QVariant();
     QByteArray out = json.toUtf8();
     json = QString();
@@ -102,7 +117,7 @@ Refusal whyParseRefused(const QByteArray &bytes, const TopLevel &top)
     if (top.kind == TopLevel::Lone) {
         QJsonValue lone;
         if (!readLoneValue(bytes, top, lone, refusal))
-            return refusal;
+            return explainRefusal(bytes, top.start, refusal);
         // A lone null has no envelope to suggest.
         const QString also = lone.isNull()
                 ? QString()
@@ -117,10 +132,10 @@ Refusal whyParseRefused(const QByteArray &bytes, const TopLevel &top)
     QJsonDocument document;
     [[maybe_unused]] const bool read = readDocument(bytes, top, document, refusal);
     Q_ASSERT(!read);
-    return refusal;
+    return explainRefusal(bytes, top.start, refusal);
 }
 
-int parseCommand(const Input &input, const TopLevel &top, bool pretty, bool types)
+int parseCommand(Input &input, const TopLevel &top, bool pretty, bool types)
 {
     QVariant value;
     // A lone value is refused before the library sees it: decoding drops a
@@ -134,12 +149,27 @@ int parseCommand(const Input &input, const TopLevel &top, bool pretty, bool type
         QJsonDocument document;
         Refusal refusal;
         if (!readDocument(input.bytes(), top, document, refusal))
-            return refuse(input, refusal);
+            return refuseRead(input, top, refusal);
     }
     {
-        const QString text = QString::fromUtf8(input.bytes());
-        if (!Tolvane::parse(text, value))
+        // The library makes a UTF-8 copy of the text, and Qt its own of
+        // that: the tool's bytes are let go meanwhile, so that the tool costs
+        // no more than a host that hands the library a text it decoded, and
+        // are made again from the decoded text only to explain a refusal.
+        // The text is well-formed UTF-8, so they come back as they were, but
+        // for the byte-order mark that decoding drops.
+        QString text = QString::fromUtf8(input.bytes());
+        const bool markDropped
+                = byteOrderMarkSize(input.bytes()) != 0 && !text.startsWith(QChar(0xFEFF));
+        input.takeBytes();
+        if (!Tolvane::parse(text, value)) {
+            QByteArray bytes = text.toUtf8();
+            text = QString();
+            if (markDropped)
+                bytes.prepend(TolvanePrivate::feffUtf8);
+            input.restoreBytes(std::move(bytes));
             return refuse(input, whyParseRefused(input.bytes(), top));
+        }
     }
     QByteArray out;
     if (types) {
@@ -186,7 +216,7 @@ int main(int argc, char *argv[])
 
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tolvane"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION_STRING));
 
     QCommandLineParser parser;
     // The manual page says the rest: input, positions, every exit status.
@@ -269,17 +299,15 @@ int main(int argc, char *argv[])
             return usageError(
                     QStringLiteral("the file name is empty; - stands for standard input"));
 #ifdef Q_OS_WIN
-        // Windows hands Qt the command line in UTF-16, which names every file.
-        const QByteArray nativeName;
+        const bool opened = input.openFile(name);
 #else
         const QList<const char *> positional = positionalBytes(argc, argv);
-        const QByteArray nativeName = positional.size() == arguments.size()
-                ? QByteArray(positional.at(1))
-                : QFile::encodeName(name);
+        const bool opened = input.openFile(positional.size() == arguments.size()
+                                                   ? QByteArray(positional.at(1))
+                                                   : QFile::encodeName(name));
 #endif
-        if (!input.openFile(name, nativeName)) {
+        if (!opened)
             return cannotRead(input);
-        }
     }
 
     if (const std::optional<Refusal> refusal = checkEncoding(input.bytes()))

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "output.h"
 
-#include "jsontext.h"
+#include "feffescape.h"
 
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsondocument.h>
+#include <QtCore/qjsonvalue.h>
 #include <QtCore/qlocale.h>
 #include <QtCore/qnumeric.h>
 
@@ -64,7 +65,7 @@ bool writeJson(QVariant &&value, bool pretty, QByteArray &out, QString &why)
         }
         text = loneValueJson(QJsonValue::fromVariant(value));
     }
-    out = escapeFeffAfterQuotes(std::move(text));
+    out = TolvanePrivate::escapeFeffAfterQuotes(std::move(text));
     if (!out.endsWith('\n'))
         out.append('\n');
     return true;
@@ -146,5 +147,5 @@ QByteArray writeTypes(const QVariant &value)
     QByteArray out;
     appendTyped(out, value, 0);
     out.append('\n');
-    return escapeFeffAfterQuotes(std::move(out));
+    return TolvanePrivate::escapeFeffAfterQuotes(std::move(out));
 }

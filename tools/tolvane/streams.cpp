@@ -19,11 +19,17 @@ ClosedStreams prepareStandardStreams()
     bool *const flags[] = {&closed.input, &closed.output, &closed.error};
 #ifdef Q_OS_WIN
     // A process started without one of the streams has no handle for it;
-    // the C runtime then fails every write there without a word.
+    // the C runtime then fails every write there without a word. A process
+    // started from a shell with a stream closed (2>&- under wine) has a
+    // handle that names nothing open, which only a write tells: one of no
+    // bytes, which a pipe or a console takes without a trace.
     const DWORD streams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
     for (int i = 0; i < 3; ++i) {
         const HANDLE handle = GetStdHandle(streams[i]);
         *flags[i] = handle == nullptr || handle == INVALID_HANDLE_VALUE;
+        DWORD written = 0;
+        if (!*flags[i] && i > 0 && !WriteFile(handle, "", 0, &written, nullptr))
+            *flags[i] = GetLastError() == ERROR_INVALID_HANDLE;
     }
     // Text mode would turn every \n written into \r\n and stop reading at a
     // Ctrl-Z; JSON text passes through as it is.
@@ -59,9 +65,17 @@ bool writeOutput(const QByteArray &bytes)
 #ifdef Q_OS_WIN
     // The reader went away, as when piped into head: the end of a filter's
     // run, not a fault to report. Elsewhere SIGPIPE ends the process first.
+    // Which of the three says so depends on the pipe and on who made it
+    // (wine gives a shell's pipe ERROR_PIPE_NOT_CONNECTED).
     const DWORD reason = GetLastError();
-    if (reason == ERROR_NO_DATA || reason == ERROR_BROKEN_PIPE)
+    if (reason == ERROR_NO_DATA || reason == ERROR_BROKEN_PIPE
+        || reason == ERROR_PIPE_NOT_CONNECTED)
         return false;
+    // A handle closed since the start, as one that was never open.
+    if (reason == ERROR_INVALID_HANDLE) {
+        printError(QStringLiteral("tolvane: standard output is closed"));
+        return false;
+    }
 #endif
     // NOLINTNEXTLINE(concurrency-mt-unsafe): the tool runs a single thread.
     const QString why = QString::fromLocal8Bit(std::strerror(error));
