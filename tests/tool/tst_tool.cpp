@@ -25,7 +25,18 @@
 #else
 #    include <csignal>
 #    include <fcntl.h>
+#    include <sys/resource.h>
 #    include <unistd.h>
+#endif
+
+// A sanitizer's runtime reserves terabytes of address space, which a limit
+// on that space would refuse at start-up.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#    define TOLVANE_TESTS_SANITIZED
+#elif defined(__has_feature)
+#    if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#        define TOLVANE_TESTS_SANITIZED
+#    endif
 #endif
 
 using namespace ToolProcess;
@@ -192,6 +203,8 @@ private slots:
     void closedInShellUnderWine();
     void fileNameNotUtf8();
     void serializeWritesMoreThanQtReads();
+    void memoryRunsOut_data();
+    void memoryRunsOut();
 
 private:
     QString expand(QString text) const;
@@ -670,6 +683,58 @@ void tst_Tool::serializeWritesMoreThanQtReads()
         QCOMPARE(result.err,
                  QByteArray("<stdin>:1:1: the memory ran out: this process cannot hold the text "
                             "and what it is converted to\n"));
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(result.status, int(Refused));
+#endif
+}
+
+// Memory that runs out is a refusal, wherever it runs out: the tool runs
+// with its address space limited, as a host with little memory left would
+// give it, on texts of some megabytes.
+void tst_Tool::memoryRunsOut_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("text");
+
+    // Each U+0001 is written as six bytes, and then decoded to twelve.
+    const QByteArray escaped = '"' + QByteArray(16 << 20, '\x01') + "\"";
+    QTest::newRow("serialize, what is written")
+            << QStringLiteral("serialize") << '[' + escaped + ']';
+    QTest::newRow("parse, what is written") << QStringLiteral("parse") << '[' + escaped + ']';
+    // More than the process may hold at all: reading the text runs out.
+    QTest::newRow("parse, the text read")
+            << QStringLiteral("parse") << '[' + QByteArray(160 << 20, ' ') + "1]";
+}
+
+void tst_Tool::memoryRunsOut()
+{
+#if !defined(Q_OS_UNIX) || defined(TOLVANE_TOOL_EMULATED) || defined(TOLVANE_TESTS_SANITIZED)
+    QSKIP("needs a limit on the tool's address space, which only a native, unsanitized "
+          "build on a POSIX system can be given");
+#else
+    QFETCH(QString, command);
+    QFETCH(QByteArray, text);
+    const QString name = m_dir.filePath(QStringLiteral("memory.json"));
+    {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(text), text.size());
+    }
+    text = QByteArray();
+    const auto guard = qScopeGuard([&name] { QFile::remove(name); });
+    // Enough for the tool and Qt to start, far from enough for the text.
+    const auto limitMemory = [](QProcess &process) {
+        process.setChildProcessModifier([] {
+            const rlimit limit {128 << 20, 128 << 20};
+            setrlimit(RLIMIT_AS, &limit);
+        });
+    };
+
+    const Result result = run({command, name}, QByteArray(), limitMemory);
+    QCOMPARE(result.err,
+             name.toUtf8()
+                     + ":1:1: the memory ran out: this process cannot hold the text and what it "
+                       "is converted to\n");
     QCOMPARE(result.out, QByteArray());
     QCOMPARE(result.status, int(Refused));
 #endif

@@ -284,44 +284,48 @@ int main(int argc, char *argv[])
                                          "writes a tree of types, not JSON"));
 
     Input input;
-    const bool fromStandardInput = arguments.size() < 2 || arguments.at(1) == QLatin1String("-");
-    if (fromStandardInput) {
-        if (closed.input) {
-            printError(QStringLiteral("tolvane: standard input is closed"));
-            return UsageOrFileError;
-        }
-        if (!input.openStandardInput()) {
-            return cannotRead(input);
-        }
-    } else {
-        const QString &name = arguments.at(1);
-        if (name.isEmpty())
-            return usageError(
-                    QStringLiteral("the file name is empty; - stands for standard input"));
-#ifdef Q_OS_WIN
-        const bool opened = input.openFile(name);
-#else
-        const QList<const char *> positional = positionalBytes(argc, argv);
-        const bool opened = input.openFile(positional.size() == arguments.size()
-                                                   ? QByteArray(positional.at(1))
-                                                   : QFile::encodeName(name));
-#endif
-        if (!opened)
-            return cannotRead(input);
-    }
-
-    if (const std::optional<Refusal> refusal = checkEncoding(input.bytes()))
-        return refuse(input, *refusal);
-    const TopLevel top = topLevelOf(input.bytes());
-    if (top.kind == TopLevel::Nothing)
-        return refuse(input, noValue(input.bytes()));
     // Memory runs out where a process cannot hold the text and what it
-    // becomes: on a 32-bit system, a QByteArray or QString past 2 GiB, which
-    // Qt refuses with std::bad_alloc. What was made is gone by the time the
+    // becomes: a text larger than the memory left, or on a 32-bit system a
+    // QByteArray or QString past 2 GiB, which Qt refuses with std::bad_alloc.
+    // Reading the text can run out too. What was made is gone by the time the
     // refusal is written, and nothing was written before.
     try {
+        const bool fromStandardInput
+                = arguments.size() < 2 || arguments.at(1) == QLatin1String("-");
+        if (fromStandardInput) {
+            if (closed.input) {
+                printError(QStringLiteral("tolvane: standard input is closed"));
+                return UsageOrFileError;
+            }
+            if (!input.openStandardInput()) {
+                return cannotRead(input);
+            }
+        } else {
+            const QString &name = arguments.at(1);
+            if (name.isEmpty())
+                return usageError(
+                        QStringLiteral("the file name is empty; - stands for standard input"));
+#ifdef Q_OS_WIN
+            const bool opened = input.openFile(name);
+#else
+            const QList<const char *> positional = positionalBytes(argc, argv);
+            const bool opened = input.openFile(positional.size() == arguments.size()
+                                                       ? QByteArray(positional.at(1))
+                                                       : QFile::encodeName(name));
+#endif
+            if (!opened)
+                return cannotRead(input);
+        }
+
+        if (const std::optional<Refusal> refusal = checkEncoding(input.bytes()))
+            return refuse(input, *refusal);
+        const TopLevel top = topLevelOf(input.bytes());
+        if (top.kind == TopLevel::Nothing)
+            return refuse(input, noValue(input.bytes()));
         return serialize ? serializeCommand(input, top) : parseCommand(input, top, pretty, types);
     } catch (const std::bad_alloc &) {
+        // The refusal names the text's start, which needs none of its bytes.
+        input.takeBytes();
         return refuse(input,
                       {0,
                        QStringLiteral("the memory ran out: this process cannot hold the text "
