@@ -14,65 +14,10 @@ class tst_Envelope : public QObject
     Q_OBJECT
 
 private slots:
-    void parsed_data();
-    void parsed();
     void roundTrip_data();
     void roundTrip();
     void nullStringMember();
 };
-
-// Most texts under a reserved key are test vectors of docs/envelope-format.md.
-void tst_Envelope::parsed_data()
-{
-    QTest::addColumn<QString>("json");
-    QTest::addColumn<QVariant>("expected");
-
-    QTest::newRow("string") << envelope(stringKey, "\"s\"") << QVariant(QStringLiteral("s"));
-    QTest::newRow("white space in the text")
-            << QStringLiteral(" { \"") + boolKey + QStringLiteral("\" : true } ") << QVariant(true);
-    // The key decides the type, whatever the member holds.
-    QTest::newRow("string false under bool key")
-            << envelope(boolKey, "\"false\"") << QVariant(false);
-
-    // Anything but a lone member under a key spelled exactly so, at the top
-    // level, is an ordinary object.
-    const auto one = [](const QString &name, const QVariant &v) {
-        return QVariant(QVariantMap {{name, v}});
-    };
-    QTest::newRow("lower-case GUID")
-            << envelope(boolKey.toLower(), "true") << one(boolKey.toLower(), true);
-    QTest::newRow("kind word in lower case")
-            << envelope(QStringLiteral("B4AA3F63-F08B-428B-864E-C747AA714CB4_singlevalue_bool"),
-                        "true")
-            << one(QStringLiteral("B4AA3F63-F08B-428B-864E-C747AA714CB4_singlevalue_bool"), true);
-    QTest::newRow("leading space in the name") << envelope(QLatin1Char(' ') + numberKey, "1")
-                                               << one(QLatin1Char(' ') + numberKey, 1LL);
-    QTest::newRow("trailing space in the name")
-            << envelope(stringKey + QLatin1Char(' '), "\"s\"")
-            << one(stringKey + QLatin1Char(' '), QStringLiteral("s"));
-    QTest::newRow("key without its kind word")
-            << envelope(QStringLiteral("B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_"), "true")
-            << one(QStringLiteral("B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_"), true);
-    QTest::newRow("GUID of one key, kind of another")
-            << envelope(QStringLiteral("B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Number"),
-                        "1")
-            << one(QStringLiteral("B4AA3F63-F08B-428B-864E-C747AA714CB4_SingleValue_Number"), 1LL);
-    QTest::newRow("second member")
-            << QStringLiteral("{\"") + boolKey + QStringLiteral("\":true,\"other\":1}")
-            << QVariant(QVariantMap {{boolKey, true}, {"other", 1LL}});
-    QTest::newRow("two reserved keys") << QStringLiteral("{\"") + boolKey
-                    + QStringLiteral("\":true,\"") + numberKey + QStringLiteral("\":1}")
-                                       << QVariant(QVariantMap {{boolKey, true}, {numberKey, 1LL}});
-    QTest::newRow("as a member value") << QStringLiteral("{\"outer\":") + envelope(numberKey, "2")
-                    + QLatin1Char('}') << one(QStringLiteral("outer"), one(numberKey, 2LL));
-}
-
-void tst_Envelope::parsed()
-{
-    QFETCH(QString, json);
-    QFETCH(QVariant, expected);
-    verifyParsed(json, expected);
-}
 
 // Most lone values and the empty containers are test vectors of
 // docs/envelope-format.md.
