@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "envelope.h"
 
+#include "typeid.h"
+
 #include <QtCore/qmap.h>
 #include <QtCore/qstring.h>
 
@@ -41,41 +43,31 @@ const QString *singleValueKey(int typeId)
         return &singleValueStringKey;
     default:
         // float, short, long, char and QChar stay unwrapped on purpose: the
-        // format has only ever carried these eight types.
+        // format has only ever carried these eight types (isLoneType names
+        // the same).
         return nullptr;
     }
 }
 
-QVariant wrapSingleValue(const QVariant &value)
+void unwrapSingleValue(QVariant &value)
 {
-    const QString *key = singleValueKey(value.typeId());
-    if (!key)
-        return value;
-    QVariantMap envelope;
-    envelope.insert(*key, value);
-    return QVariant(envelope);
-}
-
-QVariant unwrapSingleValue(const QVariant &value)
-{
-    if (value.typeId() != QMetaType::QVariantMap)
-        return value;
+    if (typeIdOf(value) != QMetaType::QVariantMap)
+        return;
     // The map is read in place: a copy from toMap() would share the parsed
     // tree only to let it go again.
     const auto &map = *static_cast<const QVariantMap *>(value.constData());
     if (map.size() != 1)
-        return value;
+        return;
     // With a single entry, a key is present exactly when it is the entry's
     // name, so comparing that name against each key in turn finds what a
     // lookup of each would. Case and white space count.
     const auto entry = map.constBegin();
     if (entry.key() == singleValueBoolKey)
-        return QVariant(entry.value().toBool());
-    if (entry.key() == singleValueStringKey)
-        return QVariant(entry.value().toString());
-    if (entry.key() == singleValueNumberKey)
-        return QVariant(entry.value().toDouble(nullptr));
-    return value;
+        value = QVariant(entry.value().toBool());
+    else if (entry.key() == singleValueStringKey)
+        value = QVariant(entry.value().toString());
+    else if (entry.key() == singleValueNumberKey)
+        value = QVariant(entry.value().toDouble(nullptr));
 }
 
 } // namespace TolvanePrivate

@@ -4,6 +4,8 @@
 // are read in place or through shared copies.
 #include "nesting.h"
 
+#include "typeid.h"
+
 #include <QtCore/qcborarray.h>
 #include <QtCore/qcbormap.h>
 #include <QtCore/qcborvalue.h>
@@ -39,6 +41,12 @@ bool writerMeasuresStringsInInt()
     return QLibraryInfo::version() < QVersionNumber(6, 8);
 #endif
 }
+
+// Whether the strings' sizes need looking at: only a library built against
+// a Qt whose writer may fail on them can meet one. Which Qt runs costs more
+// to ask than the depth check of a small message, so only a string long
+// enough to fail asks it (see countedWritable).
+constexpr bool writerMayMeasureStringsInInt = QT_VERSION < QT_VERSION_CHECK(6, 8, 0);
 
 // The quotation marks and a bracket or a colon and a brace make every text at
 // least this much longer than a string in it.
@@ -77,6 +85,8 @@ qsizetype nonAsciiWrittenSize(const char16_t *units, qsizetype size, qsizetype a
 // Hundreds of millions of units: the count stops as soon as it is over.
 Q_NEVER_INLINE bool countedWritable(QStringView text)
 {
+    if (!writerMeasuresStringsInInt())
+        return true;
     const char16_t *const units = text.utf16();
     const qsizetype size = text.size();
     qsizetype bytes = 0;
@@ -97,6 +107,8 @@ inline bool writable(QStringView text)
 // Qt writes a byte array as the string that its UTF-8 decodes to.
 Q_NEVER_INLINE bool countedWritableUtf8(const QByteArray &utf8)
 {
+    if (!writerMeasuresStringsInInt())
+        return true;
     // Rare and huge: decoding it here costs what Qt's own conversion does.
     const QString text = QString::fromUtf8(utf8);
     return writable(QStringView(text));
@@ -122,7 +134,7 @@ bool writable(const QCborValue &value)
 {
     if (value.isByteArray()) {
         const qsizetype bytes = value.toByteArray().size();
-        return (bytes * 4 + 2) / 3 <= longestWrittenString;
+        return (bytes * 4 + 2) / 3 <= longestWrittenString || !writerMeasuresStringsInInt();
     }
     if (!value.isString())
         return true;
@@ -135,7 +147,7 @@ struct Budget
 {
     int levels; // arrays and objects the text may still open
     int detours; // steps down that open none
-    bool strings; // whether string sizes count (see writerMeasuresStringsInInt)
+    bool strings; // whether string sizes count (see writerMayMeasureStringsInInt)
 };
 
 bool fits(const QJsonValue &value, Budget budget);
@@ -248,23 +260,6 @@ constexpr bool mayNest(int typeId)
     }
 }
 
-// From Qt 6.10 on, QVariant::typeId() reads the id inline. Before, it goes
-// through the out-of-line QVariant::metaType(), which costs 0.2% of
-// serializing canada.json or citm_catalog.json on Qt 6.4; there this
-// reads the same field that Qt's own inline QMetaType::id() reads, compiled
-// into every Qt 6 program, so Qt 6's binary compatibility promise covers it.
-// Every type followed here is built in, so its id is set at compile time and
-// never needs registering.
-int typeIdOf(const QVariant &value)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 10, 0)
-    return value.typeId();
-#else
-    const QtPrivate::QMetaTypeInterface *type = value.data_ptr().typeInterface();
-    return type ? type->typeId.loadRelaxed() : QMetaType::UnknownType;
-#endif
-}
-
 template<typename T> const T &held(const QVariant &value)
 {
     Q_ASSERT(typeIdOf(value) == QMetaType::fromType<T>().id());
@@ -275,8 +270,8 @@ template<typename T> const T &held(const QVariant &value)
 // take detours: every detour lies below the last variant on its path. The
 // variant levels therefore carry no detour budget, which keeps the most
 // common step, a list in a list, as cheap as it can be. Strings are looked at
-// only on a Qt whose writer needs it (`strings`); elsewhere that costs a test
-// of the flag per string.
+// only by a library built against a Qt whose writer may need it (`strings`);
+// elsewhere that costs a test of the flag per string.
 bool fits(const QVariant &value, int levelsLeft, bool strings);
 
 inline bool writableString(const QVariant &value, int type)
@@ -329,6 +324,12 @@ bool fitsEachVariant(const Container &container, int levelsLeft, bool strings)
         const int type = typeIdOf(element);
         if (isScalar(type))
             continue;
+        // Strings come next in number, and need no dispatch either.
+        if (type == QMetaType::QString) {
+            if (strings && !writable(QStringView(held<QString>(element))))
+                return false;
+            continue;
+        }
         if (type == QMetaType::QVariantList) {
             const auto &list = held<QVariantList>(element);
             if (levelsLeft > 0 && holdsScalarsOnly(list))
@@ -396,12 +397,12 @@ bool singleStringFitsWriter(const QVariant &value)
                                                                   : held<QByteArray>(value).size();
     if (units <= longestWrittenString / 6)
         return true;
-    return !writerMeasuresStringsInInt() || writableString(value, typeIdOf(value));
+    return writableString(value, typeIdOf(value));
 }
 
 bool fitsWriter(const QVariant &value)
 {
-    return fits(value, maximumNesting, writerMeasuresStringsInInt());
+    return fits(value, maximumNesting, writerMayMeasureStringsInInt);
 }
 
 } // namespace TolvanePrivate
