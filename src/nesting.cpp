@@ -293,12 +293,20 @@ static_assert(isScalar(QMetaType::Bool) && isScalar(QMetaType::Double) && isScal
               && !isScalar(QMetaType::QVariantList) && !isScalar(QMetaType::QString)
               && !isScalar(QMetaType::QByteArray) && !isScalar(QMetaType::QStringList));
 
-// A list of scalars only, the leaf of most trees ([x, y], a row of numbers),
-// read without a call.
-inline bool holdsScalarsOnly(const QVariantList &list)
+// A list or map of scalars and strings only, the leaf of most trees ([x, y],
+// a row of numbers, a record's fields), read without a call. False when it
+// holds anything else, which the full walk then looks at.
+template<typename Container> inline bool holdsLeavesOnly(const Container &container, bool strings)
 {
-    for (const QVariant &element : list) {
-        if (!isScalar(typeIdOf(element)))
+    for (auto it = container.begin(), end = container.end(); it != end; ++it) {
+        if constexpr (!std::is_same_v<Container, QVariantList>) {
+            if (strings && !writable(QStringView(it.key())))
+                return false;
+        }
+        const int type = typeIdOf(*it);
+        if (isScalar(type))
+            continue;
+        if (type != QMetaType::QString || (strings && !writable(QStringView(held<QString>(*it)))))
             return false;
     }
     return true;
@@ -317,24 +325,28 @@ bool fitsEachVariant(const Container &container, int levelsLeft, bool strings)
             if (strings && !writable(QStringView(it.key())))
                 return false;
         }
-        // Most elements are scalars, and most containers are lists: test for
-        // both first, so that only other containers cost a dispatch. A list
-        // of scalars needs a level and nothing else; any other list is walked
-        // again from its start, which at most doubles the work on it.
+        // Most elements are scalars, then strings, and most containers are
+        // lists and maps: test for those first, so that only other
+        // containers cost a dispatch.
         const int type = typeIdOf(element);
         if (isScalar(type))
             continue;
-        // Strings come next in number, and need no dispatch either.
         if (type == QMetaType::QString) {
             if (strings && !writable(QStringView(held<QString>(element))))
                 return false;
             continue;
         }
+        // Lists and maps of leaves need a level and nothing else; any other
+        // is walked again from its start, which at most doubles the work on
+        // it.
         if (type == QMetaType::QVariantList) {
             const auto &list = held<QVariantList>(element);
-            if (levelsLeft > 0 && holdsScalarsOnly(list))
+            if (levelsLeft > 0 && holdsLeavesOnly(list, strings))
                 continue;
             if (!fitsEachVariant(list, levelsLeft, strings))
+                return false;
+        } else if (type == QMetaType::QVariantMap) {
+            if (!fitsEachVariant(held<QVariantMap>(element), levelsLeft, strings))
                 return false;
         } else if (mayNest(type)) {
             if (!fits(element, levelsLeft, strings))
@@ -402,6 +414,14 @@ bool singleStringFitsWriter(const QVariant &value)
 
 bool fitsWriter(const QVariant &value)
 {
+    // Most values written are maps and lists: they go straight to their walk.
+    const int type = typeIdOf(value);
+    if (type == QMetaType::QVariantMap)
+        return fitsEachVariant(held<QVariantMap>(value), maximumNesting,
+                               writerMayMeasureStringsInInt);
+    if (type == QMetaType::QVariantList)
+        return fitsEachVariant(held<QVariantList>(value), maximumNesting,
+                               writerMayMeasureStringsInInt);
     return fits(value, maximumNesting, writerMayMeasureStringsInInt);
 }
 

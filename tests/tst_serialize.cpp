@@ -96,6 +96,29 @@ void tst_Serialize::refused_data()
     QTest::addColumn<QVariant>("value");
 
     QTest::newRow("default-constructed") << QVariant();
+    // Made with a type but no value, which Qt calls null: each type that the
+    // library tells null without asking Qt, and two that it asks about.
+    const auto madeWithoutValue = [](QMetaType type) { return QVariant(type); };
+    QTest::newRow("bool without value") << madeWithoutValue(QMetaType::fromType<bool>());
+    QTest::newRow("int without value") << madeWithoutValue(QMetaType::fromType<int>());
+    QTest::newRow("uint without value") << madeWithoutValue(QMetaType::fromType<uint>());
+    QTest::newRow("qlonglong without value") << madeWithoutValue(QMetaType::fromType<qlonglong>());
+    QTest::newRow("qulonglong without value")
+            << madeWithoutValue(QMetaType::fromType<qulonglong>());
+    QTest::newRow("double without value") << madeWithoutValue(QMetaType::fromType<double>());
+    QTest::newRow("QString without value") << madeWithoutValue(QMetaType::fromType<QString>());
+    QTest::newRow("QByteArray without value")
+            << madeWithoutValue(QMetaType::fromType<QByteArray>());
+    QTest::newRow("QVariantList without value")
+            << madeWithoutValue(QMetaType::fromType<QVariantList>());
+    QTest::newRow("QVariantMap without value")
+            << madeWithoutValue(QMetaType::fromType<QVariantMap>());
+    QTest::newRow("QVariantHash without value")
+            << madeWithoutValue(QMetaType::fromType<QVariantHash>());
+    QTest::newRow("QStringList without value")
+            << madeWithoutValue(QMetaType::fromType<QStringList>());
+    QTest::newRow("float without value") << madeWithoutValue(QMetaType::fromType<float>());
+    QTest::newRow("null void pointer") << QVariant::fromValue(static_cast<void *>(nullptr));
     // Types that select no key and of which Qt makes no document.
     QTest::newRow("short") << QVariant::fromValue(short(1));
     QTest::newRow("ushort") << QVariant::fromValue(ushort(1));
