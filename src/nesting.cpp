@@ -293,20 +293,17 @@ static_assert(isScalar(QMetaType::Bool) && isScalar(QMetaType::Double) && isScal
               && !isScalar(QMetaType::QVariantList) && !isScalar(QMetaType::QString)
               && !isScalar(QMetaType::QByteArray) && !isScalar(QMetaType::QStringList));
 
-// A list or map of scalars and strings only, the leaf of most trees ([x, y],
-// a row of numbers, a record's fields), read without a call. False when it
-// holds anything else, which the full walk then looks at.
-template<typename Container> inline bool holdsLeavesOnly(const Container &container, bool strings)
+// A list of scalars and strings only, the leaf of most trees ([x, y], a row
+// of numbers, a record's tags), read without a call. False when it holds
+// anything else, which the full walk then looks at.
+inline bool holdsLeavesOnly(const QVariantList &list, bool strings)
 {
-    for (auto it = container.begin(), end = container.end(); it != end; ++it) {
-        if constexpr (!std::is_same_v<Container, QVariantList>) {
-            if (strings && !writable(QStringView(it.key())))
-                return false;
-        }
-        const int type = typeIdOf(*it);
+    for (const QVariant &element : list) {
+        const int type = typeIdOf(element);
         if (isScalar(type))
             continue;
-        if (type != QMetaType::QString || (strings && !writable(QStringView(held<QString>(*it)))))
+        if (type != QMetaType::QString
+            || (strings && !writable(QStringView(held<QString>(element)))))
             return false;
     }
     return true;
@@ -336,9 +333,8 @@ bool fitsEachVariant(const Container &container, int levelsLeft, bool strings)
                 return false;
             continue;
         }
-        // Lists and maps of leaves need a level and nothing else; any other
-        // is walked again from its start, which at most doubles the work on
-        // it.
+        // A list of leaves needs a level and nothing else; any other list is
+        // walked again from its start, which at most doubles the work on it.
         if (type == QMetaType::QVariantList) {
             const auto &list = held<QVariantList>(element);
             if (levelsLeft > 0 && holdsLeavesOnly(list, strings))
