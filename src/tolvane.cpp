@@ -108,7 +108,7 @@ QJsonDocument documentOf(const QString &json)
 // blocks make the allocator sort them before it can hand out the string's,
 // which costs a small message more than the conversion itself adds. Above
 // it, the memory saved counts and the sorting does not.
-constexpr qsizetype releaseEarlyFrom = 64 * 1024;
+constexpr qsizetype releaseEarlyFrom = qsizetype(64) << 10;
 
 } // namespace
 
