@@ -248,11 +248,11 @@ def instructions(name, pick, limit):
 
 
 GOALS = [
-    instructions("the 45-byte settings map, parse", {"case": "map-small", "d": "parse"}, 1.025),
-    instructions("the 45-byte settings map, serialize", {"case": "map-small", "d": "serialize"}, 1.015),
-    instructions("the 98-byte request and 219-byte settings, parse",
+    instructions("the 3-member settings map, parse", {"case": "map-small", "d": "parse"}, 1.025),
+    instructions("the 3-member settings map, serialize", {"case": "map-small", "d": "serialize"}, 1.015),
+    instructions("the request and the settings tree, parse",
                  {"case": ("request", "map-settings"), "d": "parse"}, 1.015),
-    instructions("the 98-byte request and 219-byte settings, serialize",
+    instructions("the request and the settings tree, serialize",
                  {"case": ("request", "map-settings"), "d": "serialize"}, 1.01),
     instructions("messages of 400 bytes to 10 KB",
                  {"case": ("response", "nested-30", "records-10", "records-25")}, 1.01),

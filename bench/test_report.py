@@ -127,13 +127,13 @@ class Judging(unittest.TestCase):
         data["instructions"]["parse/request/tolvane"]["per_call"] = 1.02e6
         data["instructions"]["serialize/records-25/tolvane"]["per_call"] = 1.009e6
         judged = verdicts(data)
-        self.assertTrue(judged["the 45-byte settings map, serialize"].met)
-        self.assertFalse(judged["the 98-byte request and 219-byte settings, parse"].met)
-        self.assertTrue(judged["the 98-byte request and 219-byte settings, serialize"].met)
+        self.assertTrue(judged["the 3-member settings map, serialize"].met)
+        self.assertFalse(judged["the request and the settings tree, parse"].met)
+        self.assertTrue(judged["the request and the settings tree, serialize"].met)
         self.assertEqual(judged["messages of 400 bytes to 10 KB"].where, "serialize records-25")
         self.assertTrue(judged["messages of 400 bytes to 10 KB"].met)
         # What another goal's cases show counts for none of these.
-        self.assertEqual(judged["the 45-byte settings map, parse"].where, "parse map-small")
+        self.assertEqual(judged["the 3-member settings map, parse"].where, "parse map-small")
 
     def test_check_fails_only_on_a_miss_or_a_failed_case_on_any_release_and_renders_either_way(self):
         # A case that failed has no figures, so every goal it feeds can still
