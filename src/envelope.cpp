@@ -29,24 +29,13 @@ namespace TolvanePrivate {
 
 const QString *singleValueKey(int typeId)
 {
-    switch (typeId) {
-    case QMetaType::Bool:
+    Q_ASSERT(isLoneType(typeId));
+    if (typeId == QMetaType::Bool)
         return &singleValueBoolKey;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return &singleValueNumberKey;
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
+    if (typeId == QMetaType::QString || typeId == QMetaType::QByteArray)
         return &singleValueStringKey;
-    default:
-        // float, short, long, char and QChar stay unwrapped on purpose: the
-        // format has only ever carried these eight types (isLoneType names
-        // the same).
-        return nullptr;
-    }
+    // The lone numbers: int, uint, qlonglong, qulonglong and double.
+    return &singleValueNumberKey;
 }
 
 void unwrapSingleValue(QVariant &value)

@@ -6,8 +6,10 @@
 
 namespace TolvanePrivate {
 
-// Whether a value of this type travels as a lone value (see singleValueKey),
-// asked without a call for every value written.
+// Whether a value of this type travels as a lone value, under a reserved key
+// of its own; asked without a call for every value written. Only the type
+// decides, never the content. float, short, long, char and QChar stay
+// unwrapped on purpose: the format has only ever carried these eight types.
 inline bool isLoneType(int typeId)
 {
     switch (typeId) {
@@ -25,8 +27,7 @@ inline bool isLoneType(int typeId)
     }
 }
 
-// The reserved key under which a lone value of this type travels, or null for
-// a type that travels as it is. Only the type decides, never the content.
+// The reserved key under which a lone value of this type travels.
 const QString *singleValueKey(int typeId);
 
 // A map with exactly one entry under a reserved key becomes the lone value,

@@ -45,8 +45,8 @@ bool writerMeasuresStringsInInt()
 // Whether the strings' sizes need looking at: only a library built against
 // a Qt whose writer may fail on them can meet one. Which Qt runs costs more
 // to ask than the depth check of a small message, so only a string long
-// enough to fail asks it (see countedWritable).
-constexpr bool writerMayMeasureStringsInInt = QT_VERSION < QT_VERSION_CHECK(6, 8, 0);
+// enough to fail asks it (see writerTakes).
+constexpr bool checkStrings = QT_VERSION < QT_VERSION_CHECK(6, 8, 0);
 
 // The quotation marks and a bracket or a colon and a brace make every text at
 // least this much longer than a string in it.
@@ -82,11 +82,15 @@ qsizetype nonAsciiWrittenSize(const char16_t *units, qsizetype size, qsizetype a
     return 6; // a lone surrogate, escaped
 }
 
+// Whether Qt's writer takes a string that it writes as this many bytes.
+bool writerTakes(qsizetype bytes)
+{
+    return bytes <= longestWrittenString || !writerMeasuresStringsInInt();
+}
+
 // Hundreds of millions of units: the count stops as soon as it is over.
 Q_NEVER_INLINE bool countedWritable(QStringView text)
 {
-    if (!writerMeasuresStringsInInt())
-        return true;
     const char16_t *const units = text.utf16();
     const qsizetype size = text.size();
     qsizetype bytes = 0;
@@ -94,7 +98,7 @@ Q_NEVER_INLINE bool countedWritable(QStringView text)
         const char16_t unit = units[at];
         bytes += unit < 0x80 ? asciiWrittenSizes[unit] : nonAsciiWrittenSize(units, size, at);
     }
-    return bytes <= longestWrittenString;
+    return writerTakes(bytes);
 }
 
 // No unit takes more than six bytes; only longer strings are counted. Every
@@ -105,13 +109,17 @@ inline bool writable(QStringView text)
 }
 
 // Qt writes a byte array as the string that its UTF-8 decodes to.
-Q_NEVER_INLINE bool countedWritableUtf8(const QByteArray &utf8)
+bool writableDecoded(const QByteArray &utf8)
 {
-    if (!writerMeasuresStringsInInt())
-        return true;
     // Rare and huge: decoding it here costs what Qt's own conversion does.
     const QString text = QString::fromUtf8(utf8);
     return writable(QStringView(text));
+}
+
+// Decoded only for a writer that could fail on it.
+Q_NEVER_INLINE bool countedWritableUtf8(const QByteArray &utf8)
+{
+    return !writerMeasuresStringsInInt() || writableDecoded(utf8);
 }
 
 inline bool writableUtf8(const QByteArray &utf8)
@@ -134,7 +142,7 @@ bool writable(const QCborValue &value)
 {
     if (value.isByteArray()) {
         const qsizetype bytes = value.toByteArray().size();
-        return (bytes * 4 + 2) / 3 <= longestWrittenString || !writerMeasuresStringsInInt();
+        return writerTakes((bytes * 4 + 2) / 3);
     }
     if (!value.isString())
         return true;
@@ -147,8 +155,17 @@ struct Budget
 {
     int levels; // arrays and objects the text may still open
     int detours; // steps down that open none
-    bool strings; // whether string sizes count (see writerMayMeasureStringsInInt)
 };
+
+// Whether the strings in value are short enough for the writer; always, for
+// a library built against a Qt whose writer never fails on them.
+template<typename Value> bool stringsFit(const Value &value)
+{
+    if constexpr (checkStrings)
+        return writable(value);
+    else
+        return true;
+}
 
 bool fits(const QJsonValue &value, Budget budget);
 bool fits(const QCborValue &value, Budget budget);
@@ -197,13 +214,13 @@ template<typename Container> bool fitsEach(const Container &container, Budget bu
                 return false;
             if (!fits(it.value(), budget))
                 return false;
-            if (budget.strings && !writable(key))
+            if (!stringsFit(key))
                 return false;
         } else {
             if (!fits(*it, budget))
                 return false;
             if constexpr (std::is_same_v<Container, QJsonObject>) {
-                if (budget.strings) {
+                if constexpr (checkStrings) {
                     const QString key = it.key();
                     if (!writable(QStringView(key)))
                         return false;
@@ -220,7 +237,7 @@ bool fits(const QJsonValue &value, Budget budget)
         return fitsEach(value.toArray(), budget);
     if (value.isObject())
         return fitsEach(value.toObject(), budget);
-    return !budget.strings || writable(value);
+    return stringsFit(value);
 }
 
 bool fits(const QCborValue &value, Budget budget)
@@ -236,7 +253,7 @@ bool fits(const QCborValue &value, Budget budget)
         --budget.detours;
         return fits(value.taggedValue(), budget);
     }
-    return !budget.strings || writable(value);
+    return stringsFit(value);
 }
 
 // The types that QJsonDocument::fromVariant descends into.
@@ -270,9 +287,10 @@ template<typename T> const T &held(const QVariant &value)
 // take detours: every detour lies below the last variant on its path. The
 // variant levels therefore carry no detour budget, which keeps the most
 // common step, a list in a list, as cheap as it can be. Strings are looked at
-// only by a library built against a Qt whose writer may need it (`strings`);
-// elsewhere that costs a test of the flag per string.
-bool fits(const QVariant &value, int levelsLeft, bool strings);
+// only by a library built against a Qt whose writer may need it
+// (checkStrings). Variant lists and maps are walked by fitsEachVariant
+// directly; fitsOther takes every other type.
+bool fitsOther(const QVariant &value, int levelsLeft);
 
 inline bool writableString(const QVariant &value, int type)
 {
@@ -296,22 +314,20 @@ static_assert(isScalar(QMetaType::Bool) && isScalar(QMetaType::Double) && isScal
 // A list of scalars and strings only, the leaf of most trees ([x, y], a row
 // of numbers, a record's tags), read without a call. False when it holds
 // anything else, which the full walk then looks at.
-inline bool holdsLeavesOnly(const QVariantList &list, bool strings)
+inline bool holdsLeavesOnly(const QVariantList &list)
 {
     for (const QVariant &element : list) {
         const int type = typeIdOf(element);
         if (isScalar(type))
             continue;
-        if (type != QMetaType::QString
-            || (strings && !writable(QStringView(held<QString>(element)))))
+        if (type != QMetaType::QString || !stringsFit(QStringView(held<QString>(element))))
             return false;
     }
     return true;
 }
 
 // Variant lists, maps and hashes.
-template<typename Container>
-bool fitsEachVariant(const Container &container, int levelsLeft, bool strings)
+template<typename Container> bool fitsEachVariant(const Container &container, int levelsLeft)
 {
     if (levelsLeft == 0)
         return false;
@@ -319,7 +335,7 @@ bool fitsEachVariant(const Container &container, int levelsLeft, bool strings)
     for (auto it = container.begin(), end = container.end(); it != end; ++it) {
         const QVariant &element = *it;
         if constexpr (!std::is_same_v<Container, QVariantList>) {
-            if (strings && !writable(QStringView(it.key())))
+            if (!stringsFit(QStringView(it.key())))
                 return false;
         }
         // Most elements are scalars, then strings, and most containers are
@@ -329,7 +345,7 @@ bool fitsEachVariant(const Container &container, int levelsLeft, bool strings)
         if (isScalar(type))
             continue;
         if (type == QMetaType::QString) {
-            if (strings && !writable(QStringView(held<QString>(element))))
+            if (!stringsFit(QStringView(held<QString>(element))))
                 return false;
             continue;
         }
@@ -337,36 +353,29 @@ bool fitsEachVariant(const Container &container, int levelsLeft, bool strings)
         // walked again from its start, which at most doubles the work on it.
         if (type == QMetaType::QVariantList) {
             const auto &list = held<QVariantList>(element);
-            if (levelsLeft > 0 && holdsLeavesOnly(list, strings))
+            if (levelsLeft > 0 && holdsLeavesOnly(list))
                 continue;
-            if (!fitsEachVariant(list, levelsLeft, strings))
+            if (!fitsEachVariant(list, levelsLeft))
                 return false;
         } else if (type == QMetaType::QVariantMap) {
-            if (!fitsEachVariant(held<QVariantMap>(element), levelsLeft, strings))
+            if (!fitsEachVariant(held<QVariantMap>(element), levelsLeft))
                 return false;
-        } else if (mayNest(type)) {
-            if (!fits(element, levelsLeft, strings))
-                return false;
-        } else if (strings && !writableString(element, type)) {
+        } else if ((checkStrings || mayNest(type)) && !fitsOther(element, levelsLeft)) {
             return false;
         }
     }
     return true;
 }
 
-bool fits(const QVariant &value, int levelsLeft, bool strings)
+bool fitsOther(const QVariant &value, int levelsLeft)
 {
-    const Budget budget {levelsLeft, maximumDetours, strings};
+    const Budget budget {levelsLeft, maximumDetours};
     const int type = typeIdOf(value);
     switch (type) {
-    case QMetaType::QVariantList:
-        return fitsEachVariant(held<QVariantList>(value), levelsLeft, strings);
-    case QMetaType::QVariantMap:
-        return fitsEachVariant(held<QVariantMap>(value), levelsLeft, strings);
     case QMetaType::QVariantHash:
-        return fitsEachVariant(held<QVariantHash>(value), levelsLeft, strings);
+        return fitsEachVariant(held<QVariantHash>(value), levelsLeft);
     case QMetaType::QStringList:
-        if (strings) {
+        if constexpr (checkStrings) {
             for (const QString &element : held<QStringList>(value)) {
                 if (!writable(QStringView(element)))
                     return false;
@@ -393,7 +402,12 @@ bool fits(const QVariant &value, int levelsLeft, bool strings)
     case QMetaType::QCborMap:
         return fitsEach(held<QCborMap>(value), budget);
     default:
-        return !strings || writableString(value, type);
+        // Nothing else that Qt descends into; strings and byte arrays, and
+        // whatever Qt writes as a string, are checked as such.
+        if constexpr (checkStrings)
+            return writableString(value, type);
+        else
+            return true;
     }
 }
 
@@ -413,12 +427,10 @@ bool fitsWriter(const QVariant &value)
     // Most values written are maps and lists: they go straight to their walk.
     const int type = typeIdOf(value);
     if (type == QMetaType::QVariantMap)
-        return fitsEachVariant(held<QVariantMap>(value), maximumNesting,
-                               writerMayMeasureStringsInInt);
+        return fitsEachVariant(held<QVariantMap>(value), maximumNesting);
     if (type == QMetaType::QVariantList)
-        return fitsEachVariant(held<QVariantList>(value), maximumNesting,
-                               writerMayMeasureStringsInInt);
-    return fits(value, maximumNesting, writerMayMeasureStringsInInt);
+        return fitsEachVariant(held<QVariantList>(value), maximumNesting);
+    return fitsOther(value, maximumNesting);
 }
 
 } // namespace TolvanePrivate

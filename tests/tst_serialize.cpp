@@ -72,6 +72,20 @@ void tst_Serialize::exactText_data()
             << QVariant(QByteArray("\xff")) << envelope(stringKey, QStringLiteral("\"\uFFFD\""));
     QTest::newRow("bytearray null") << QVariant(QByteArray()) << envelope(stringKey, "null");
 
+    // Texts on either side of 64 KiB, where the document is released before
+    // the text is decoded rather than after; the first character of each
+    // string is U+FEFF, which is escaped on the way.
+    const QString justUnder = QChar(0xFEFF) + QString(65536 - 128, QLatin1Char('s'));
+    const QString wellOver = QChar(0xFEFF) + QString::fromUtf8("\xc3\xa9").repeated(40000);
+    for (const auto &[tag, text] :
+         {std::pair {"under 64 KiB", justUnder}, {"over 64 KiB", wellOver}}) {
+        const QString written = QStringLiteral("\"\\ufeff") + text.mid(1) + QLatin1Char('"');
+        QTest::newRow(qPrintable(QStringLiteral("lone string %1").arg(QLatin1String(tag))))
+                << QVariant(text) << envelope(stringKey, written);
+        QTest::newRow(qPrintable(QStringLiteral("string in a list %1").arg(QLatin1String(tag))))
+                << QVariant(QVariantList {text}) << QLatin1Char('[') + written + QLatin1Char(']');
+    }
+
     // Containers are never wrapped, and neither are their elements.
     QTest::newRow("map") << QVariant(QVariantMap {{"b", QVariantList {true, QVariant()}}, {"a", 1}})
                          << QStringLiteral("{\"a\":1,\"b\":[true,null]}");
