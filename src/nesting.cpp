@@ -128,8 +128,10 @@ inline bool writableUtf8(const QByteArray &utf8)
 }
 
 // The strings are named rather than left as temporaries in a condition, whose
-// conditional clean-up would add paths that nothing can tell apart.
-bool writable(const QJsonValue &value)
+// conditional clean-up would add paths that nothing can tell apart. Inline,
+// as a library built against a Qt whose writer takes any string never calls
+// them.
+inline bool writable(const QJsonValue &value)
 {
     if (!value.isString())
         return true;
@@ -138,7 +140,7 @@ bool writable(const QJsonValue &value)
 }
 
 // CBOR byte strings become base64url, without padding.
-bool writable(const QCborValue &value)
+inline bool writable(const QCborValue &value)
 {
     if (value.isByteArray()) {
         const qsizetype bytes = value.toByteArray().size();
