@@ -16,8 +16,7 @@ using namespace TolvaneBench;
 // walked all of value and the chain; less the chain alone, it costs the check
 // of value, and compared with the Qt path's serialize of the same value it
 // gives the check's share.
-void addDepthCheck(const std::string &subject, const std::shared_ptr<const Input> &input,
-                   bool compared = true)
+void addDepthCheck(const std::string &subject, const std::shared_ptr<const Input> &input)
 {
     auto probe = std::make_shared<const QVariant>(depthCheckOnly(input->value));
     auto body = [input, probe](benchmark::State &state) {
@@ -31,10 +30,7 @@ void addDepthCheck(const std::string &subject, const std::shared_ptr<const Input
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations())
                                 * static_cast<std::int64_t>(input->serializedBytes));
     };
-    auto *bench = compared
-            ? addCase("depth-check", subject, "tolvane", body, "serialize/" + subject + "/qt")
-            : addUncomparedCase("depth-check", subject, "tolvane", body);
-    bench->Unit(benchmark::kMicrosecond);
+    addCase("depth-check", subject, "tolvane", body)->Unit(benchmark::kMicrosecond);
 }
 
 // Text that Qt refuses at its first character: both paths encode it as UTF-8
@@ -84,7 +80,7 @@ void TolvaneBench::registerCases()
     // The walk down the chain alone, which every depth-check case includes;
     // named after its input, as every case is.
     if (const auto baseline = load("list-one"))
-        addDepthCheck("list-one", baseline, false);
+        addDepthCheck("list-one", baseline);
     for (const Corpus &corpus : found) {
         const auto input = load(corpus.name);
         if (!input)

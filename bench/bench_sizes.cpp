@@ -45,22 +45,18 @@ const Loaded &synthetic(std::size_t bytes)
 // its time shows how that walk grows once the value outgrows the caches.
 void addDepthCheck(const std::string &subject, std::size_t bytes, benchmark::TimeUnit unit)
 {
-    addCase(
-            "depth-check", subject, "tolvane",
-            [bytes](benchmark::State &state) {
-                const Loaded &loaded = synthetic(bytes);
-                QString text;
-                if (Tolvane::serialize(loaded.depthCheckProbe, text)) {
-                    state.SkipWithError("the deep value was not refused");
-                    return;
-                }
-                for (auto _ : state)
-                    benchmark::DoNotOptimize(Tolvane::serialize(loaded.depthCheckProbe, text));
-                state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations())
-                                        * static_cast<std::int64_t>(loaded.input.serializedBytes));
-            },
-            "serialize/" + subject + "/qt")
-            ->Unit(unit);
+    addCase("depth-check", subject, "tolvane", [bytes](benchmark::State &state) {
+        const Loaded &loaded = synthetic(bytes);
+        QString text;
+        if (Tolvane::serialize(loaded.depthCheckProbe, text)) {
+            state.SkipWithError("the deep value was not refused");
+            return;
+        }
+        for (auto _ : state)
+            benchmark::DoNotOptimize(Tolvane::serialize(loaded.depthCheckProbe, text));
+        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations())
+                                * static_cast<std::int64_t>(loaded.input.serializedBytes));
+    })->Unit(unit);
 }
 
 } // namespace

@@ -35,8 +35,6 @@ void addEnvelopeByHand(const std::string &name, const std::shared_ptr<const Inpu
         }
         bytes(state, input->serializedBytes);
     })->Unit(benchmark::kNanosecond);
-    compare("parse/" + name + "/tolvane", "parse/" + name + "/qt-envelope");
-    compare("serialize/" + name + "/tolvane", "serialize/" + name + "/qt-envelope");
 }
 
 } // namespace

@@ -205,6 +205,19 @@ std::string syntheticDocument(std::size_t targetBytes, bool leadingByteOrderMark
     return out;
 }
 
+std::string syntheticRecords(std::size_t count)
+{
+    Random random;
+    std::string out = "[";
+    for (std::size_t index = 0; index < count; ++index) {
+        if (index)
+            out += ',';
+        appendRecord(out, random, index, false);
+    }
+    out += ']';
+    return out;
+}
+
 std::string syntheticText(std::size_t targetBytes)
 {
     // Long strings, mostly outside ASCII: the shape where the document and the
@@ -245,7 +258,8 @@ QVariant nestedList(int levels)
 
 std::vector<std::string> valueCaseNames()
 {
-    return {"bool", "int", "double", "string", "map-small", "map-settings"};
+    return {"bool",    "int",      "double",    "string",     "map-small", "map-settings",
+            "request", "response", "nested-30", "records-10", "records-25"};
 }
 
 namespace {
@@ -282,6 +296,47 @@ bool valueCase(const std::string &name, QVariant &value)
                              {QStringLiteral("volume"), 0.8},
                              {QStringLiteral("autosave"), true},
                              {QStringLiteral("autosaveMinutes"), 5}};
+    } else if (name == "request") {
+        // A call as a host sends it to a service, 98 bytes written.
+        value = QVariantMap {{QStringLiteral("id"), 42},
+                             {QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                             {QStringLiteral("method"), QStringLiteral("prefs/set")},
+                             {QStringLiteral("params"),
+                              QVariantMap {{QStringLiteral("key"), QStringLiteral("volume")},
+                                           {QStringLiteral("scope"), QStringLiteral("app")},
+                                           {QStringLiteral("value"), 0.8}}}};
+    } else if (name == "response") {
+        // A service's answer listing three files, about 400 bytes written.
+        QVariantList files;
+        const char *const names[] = {"notes.txt", "report.json", "Åsa's draft.md"};
+        for (int index = 0; index < 3; ++index) {
+            files.append(QVariantMap {
+                    {QStringLiteral("id"), 1001 + index},
+                    {QStringLiteral("name"), QString::fromUtf8(names[index])},
+                    {QStringLiteral("size"), 1204 * (index + 1)},
+                    {QStringLiteral("modified"), QStringLiteral("2026-12-30T18:04:11Z")},
+                    {QStringLiteral("shared"), index == 1},
+                    {QStringLiteral("tags"),
+                     QVariantList {QStringLiteral("work"), QStringLiteral("draft")}}});
+        }
+        value = QVariantMap {
+                {QStringLiteral("id"), 42},
+                {QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                {QStringLiteral("result"),
+                 QVariantMap {{QStringLiteral("files"), files}, {QStringLiteral("more"), false}}}};
+    } else if (name == "records-10" || name == "records-25") {
+        // Records of the synthetic documents, about 370 bytes each.
+        const std::string text = syntheticRecords(name == "records-10" ? 10 : 25);
+        value = qtParse(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    } else if (name == "nested-30") {
+        // A tree 30 objects deep, each with a name and a number.
+        QVariant tree = QVariantMap {{QStringLiteral("name"), QStringLiteral("leaf")}};
+        for (int level = 30; level > 1; --level) {
+            tree = QVariantMap {{QStringLiteral("child"), tree},
+                                {QStringLiteral("level"), level},
+                                {QStringLiteral("name"), QStringLiteral("node")}};
+        }
+        value = tree;
     } else {
         return false;
     }

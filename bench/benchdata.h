@@ -71,6 +71,9 @@ std::string readFile(const QString &path);
 // U+FEFF, the one position the library rewrites.
 std::string syntheticDocument(std::size_t targetBytes, bool leadingByteOrderMarks = false);
 
+// A list of the first `count` records of syntheticDocument.
+std::string syntheticRecords(std::size_t count);
+
 // Deterministic JSON of at least targetBytes bytes: a list of long strings,
 // mostly outside ASCII.
 std::string syntheticText(std::size_t targetBytes);
@@ -100,7 +103,7 @@ struct Input
     bool pathsAgree = false;
 };
 
-// Lone values and small maps, measured call by call.
+// Lone values, small maps and messages up to 10 KB, measured call by call.
 std::vector<std::string> valueCaseNames();
 
 // Resolves a value case name, "synthetic:BYTES", "synthetic-feff:BYTES",

@@ -5,122 +5,10 @@
 
 #include <QtCore/qglobal.h>
 
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <ostream>
-#include <type_traits>
 #include <utility>
-#include <vector>
-
-#include <unistd.h>
 
 namespace TolvaneBench {
-
-namespace {
-
-std::vector<std::pair<std::string, std::string>> &comparisons()
-{
-    static std::vector<std::pair<std::string, std::string>> pairs;
-    return pairs;
-}
-
-double nanosecondsPer(benchmark::TimeUnit unit)
-{
-    switch (unit) {
-    case benchmark::kNanosecond:
-        return 1;
-    case benchmark::kMicrosecond:
-        return 1e3;
-    case benchmark::kMillisecond:
-        return 1e6;
-    case benchmark::kSecond:
-        return 1e9;
-    }
-    return 1;
-}
-
-// Google Benchmark 1.8 replaced Run::error_occurred with Run::skipped, which
-// also covers SkipWithMessage; either way the run measured nothing.
-template<typename Run, typename = void> struct HasSkipped : std::false_type
-{ };
-
-template<typename Run>
-struct HasSkipped<Run, std::void_t<decltype(std::declval<Run>().skipped)>> : std::true_type
-{ };
-
-template<typename Run> bool measuredNothing(const Run &run)
-{
-    if constexpr (HasSkipped<Run>::value)
-        return static_cast<int>(run.skipped) != 0;
-    else
-        return run.error_occurred;
-}
-
-// The console table as usual, then each case against its reference. With
-// repetitions the median is compared, else the mean of the runs.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    using benchmark::ConsoleReporter::ConsoleReporter;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        benchmark::ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (measuredNothing(run))
-                continue;
-            Time &time = times[run.run_name.function_name];
-            const double nanoseconds = run.GetAdjustedCPUTime() * nanosecondsPer(run.time_unit);
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median")
-                    time.median = nanoseconds;
-            } else {
-                time.sum += nanoseconds;
-                ++time.runs;
-            }
-        }
-    }
-
-    void Finalize() override
-    {
-        std::ostream &out = GetOutputStream();
-        bool header = false;
-        for (const auto &[name, reference] : comparisons()) {
-            const auto measured = times.find(name);
-            const auto base = times.find(reference);
-            if (measured == times.end() || base == times.end())
-                continue;
-            if (!header) {
-                out << "\nTime against the reference case (CPU time per call):\n";
-                char line[256];
-                std::snprintf(line, sizeof line, "%-44s %-30s %14s %14s %8s\n", "case", "reference",
-                              "ns", "reference ns", "ratio");
-                out << line;
-                header = true;
-            }
-            char line[512];
-            std::snprintf(line, sizeof line, "%-44s %-30s %14.1f %14.1f %8.4f\n", name.c_str(),
-                          reference.c_str(), measured->second.value(), base->second.value(),
-                          measured->second.value() / base->second.value());
-            out << line;
-        }
-        benchmark::ConsoleReporter::Finalize();
-    }
-
-private:
-    struct Time
-    {
-        double sum = 0;
-        int runs = 0;
-        double median = -1;
-        double value() const { return median >= 0 ? median : sum / runs; }
-    };
-    std::map<std::string, Time> times;
-};
-
-} // namespace
 
 bool smokeRun()
 {
@@ -133,20 +21,6 @@ std::size_t largestSyntheticSize()
     if (const char *limit = std::getenv("TOLVANE_BENCH_MAX_SIZE"); limit && *limit)
         return std::strtoull(limit, nullptr, 10);
     return smokeRun() ? std::size_t(1) << 20 : std::size_t(128) << 20;
-}
-
-benchmark::internal::Benchmark *addCase(const std::string &group, const std::string &subject,
-                                        const std::string &path,
-                                        std::function<void(benchmark::State &)> body,
-                                        const std::string &reference)
-{
-    const std::string name = group + '/' + subject + '/' + path;
-    const std::string compareWith = !reference.empty() ? reference
-            : path == "qt"                             ? std::string()
-                                                       : group + '/' + subject + "/qt";
-    if (!compareWith.empty())
-        comparisons().emplace_back(name, compareWith);
-    return addUncomparedCase(group, subject, path, std::move(body));
 }
 
 namespace {
@@ -167,21 +41,15 @@ void setBytes(benchmark::State &state, std::size_t bytes)
 
 } // namespace
 
-benchmark::internal::Benchmark *addUncomparedCase(const std::string &group,
-                                                  const std::string &subject,
-                                                  const std::string &path,
-                                                  std::function<void(benchmark::State &)> body)
+benchmark::internal::Benchmark *addCase(const std::string &group, const std::string &subject,
+                                        const std::string &path,
+                                        std::function<void(benchmark::State &)> body)
 {
     const std::string name = group + '/' + subject + '/' + path;
     auto *bench = benchmark::RegisterBenchmark(name.c_str(), std::move(body));
     if (smokeRun())
         bench->Iterations(1);
     return bench;
-}
-
-void compare(const std::string &name, const std::string &reference)
-{
-    comparisons().emplace_back(name, reference);
 }
 
 void addConversionCases(const std::string &subject, std::function<const Input &()> load,
@@ -245,13 +113,7 @@ int main(int argc, char **argv)
     benchmark::AddCustomContext("qt_version", qVersion());
     benchmark::AddCustomContext("compiler", __VERSION__);
     benchmark::AddCustomContext("smoke", TolvaneBench::smokeRun() ? "yes" : "no");
-    for (const auto &[name, reference] : TolvaneBench::comparisons())
-        benchmark::AddCustomContext("compare:" + name, reference);
-
-    TolvaneBench::RatioReporter reporter(isatty(STDOUT_FILENO)
-                                                 ? benchmark::ConsoleReporter::OO_Defaults
-                                                 : benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -20,23 +20,12 @@ bool smokeRun();
 // TOLVANE_BENCH_MAX_SIZE bytes.
 std::size_t largestSyntheticSize();
 
-// Registers the case "group/subject/path". Unless reference names another
-// case, a path other than "qt" is compared with "group/subject/qt": the
-// program prints the ratio of their times when all cases have run, and
-// records the pair in its JSON context for the report.
+// Registers the case "group/subject/path". bench/report.py pairs the cases
+// by their names: a path other than "qt" is compared with
+// "group/subject/qt", the lone values' with "group/subject/qt-envelope".
 benchmark::internal::Benchmark *addCase(const std::string &group, const std::string &subject,
                                         const std::string &path,
-                                        std::function<void(benchmark::State &)> body,
-                                        const std::string &reference = {});
-
-// Registers a case that is compared with nothing.
-benchmark::internal::Benchmark *addUncomparedCase(const std::string &group,
-                                                  const std::string &subject,
-                                                  const std::string &path,
-                                                  std::function<void(benchmark::State &)> body);
-
-// Adds a pair to the ratio table, beside the one that addCase records.
-void compare(const std::string &name, const std::string &reference);
+                                        std::function<void(benchmark::State &)> body);
 
 // Registers parse/SUBJECT and serialize/SUBJECT, each by the library
 // ("tolvane") and by the bare Qt calls ("qt"), side by side. load() gives the

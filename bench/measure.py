@@ -36,7 +36,7 @@ HEAP_PATHS = ("tolvane", "qt", "qt-steps")
 # Runs of each case, in random order; the synthetic documents of 1 MiB and
 # more in a row (see benchmark_runs).
 REPETITIONS = {"interleaved": 5, "large": 3}
-PACKAGES = ("libbenchmark-dev", "nlohmann-json3-dev", "libsimdjson-dev", "valgrind")
+ROOT = Path(__file__).resolve().parent.parent
 
 
 def log(message):
@@ -171,7 +171,7 @@ def count_plan(programs, cases, quick):
 def count_one(build, results, name, calls):
     group, subject, path = m.split(name)
     out = results / "callgrind" / (re.sub(r"[^A-Za-z0-9_.-]", "_", name) + ".out")
-    run(
+    done = run(
         [
             "valgrind",
             "--tool=callgrind",
@@ -187,7 +187,14 @@ def count_one(build, results, name, calls):
     )
     for line in out.read_text(errors="replace").splitlines():
         if line.startswith(("summary:", "totals:")):
-            return {"input": m.input_of(subject), "calls": calls, "per_call": int(line.split()[1]) / calls}
+            # bench_count names the bytes of text that one call reads or writes.
+            text_bytes = int(re.search(r"bytes=(\d+)", done.stdout).group(1))
+            return {
+                "input": m.input_of(subject),
+                "calls": calls,
+                "bytes": text_bytes,
+                "per_call": int(line.split()[1]) / calls,
+            }
     raise RuntimeError(f"no instruction total in {out}")
 
 
@@ -251,6 +258,12 @@ def compiler(build, context):
     return version.splitlines()[0] if version else context.get("compiler", "unknown")
 
 
+def packages():
+    """The packages that scripts/debian-packages.sh lists for the benchmarks."""
+    script = ROOT / "scripts" / "debian-packages.sh"
+    return run(["bash", "-c", '. "$0" && tolvane_packages bench', str(script)]).stdout.split()
+
+
 def metadata(build, context, started, load_at_start):
     commit, changed = m.last_source_commit(Path(__file__).resolve().parent)
     memory = field("/proc/meminfo", "MemTotal:", ":")
@@ -267,7 +280,7 @@ def metadata(build, context, started, load_at_start):
         f"Linux {platform.release()}",
         "caches": context.get("caches", []),
         "load_average": {"start": load_at_start, "end": list(os.getloadavg())},
-        "packages": {p: output_of(["dpkg-query", "-W", "-f=${Version}", p]) for p in PACKAGES},
+        "packages": {p: output_of(["dpkg-query", "-W", "-f=${Version}", p]) for p in packages()},
     }
 
 

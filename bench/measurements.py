@@ -108,6 +108,11 @@ class Measurements:
         entry = self.data["instructions"].get(name)
         return entry["per_call"] if entry else None
 
+    def text_bytes(self, name):
+        """UTF-8 bytes of the text that one call of a counted case reads or
+        writes."""
+        return (self.data["instructions"].get(name) or {}).get("bytes")
+
     def heap(self, direction, input_name, path):
         return self.data["heap"].get(heap_key(direction, input_name, path))
 

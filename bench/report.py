@@ -17,12 +17,14 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
-from typing import Callable, NamedTuple
+from typing import NamedTuple
 
 from measurements import CONVERSIONS, TEXT_INPUT, Measurements, git, last_source_commit
 
-ROOT = Path(__file__).resolve().parent.parent
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent
 SOURCE_LINE = re.compile(r"^- Library source: commit ([0-9a-f]{7,40})(.*)$", re.M)
 
 
@@ -30,7 +32,7 @@ def log(message):
     print(message, file=sys.stderr, flush=True)
 
 
-# --- cells and tables -----------------------------------------------------------
+# --- cells and tables --------------------------------------------------------
 
 
 def ratio(a, b):
@@ -53,6 +55,7 @@ def size_label(size):
 
 FORMATS = {
     "text": str,
+    "bytes": lambda v: f"{v:,} B",
     "ratio": lambda v: f"{v:.4f}",
     "count": lambda v: f"{v:,.0f}",
     "ns": fmt_ns,
@@ -63,21 +66,15 @@ FORMATS = {
 }
 
 
-class Column(NamedTuple):
-    header: str
-    key: str
-    kind: str = "text"
-
-
 def table(columns, rows):
-    """Markdown of rows (dicts) under columns; a missing figure shows as –."""
+    """Markdown of rows (dicts) under columns, (header, key, kind) each; a
+    missing figure shows as –."""
 
-    def cell(column, row):
-        value = row.get(column.key)
-        return "–" if value is None else FORMATS[column.kind](value)
+    def cell(key, kind, row):
+        return "–" if row.get(key) is None else FORMATS[kind](row[key])
 
-    lines = ["| " + " | ".join(c.header for c in columns) + " |", "|" + "|".join("---" for _ in columns) + "|"]
-    return "\n".join(lines + ["| " + " | ".join(cell(c, r) for c in columns) + " |" for r in rows])
+    lines = ["| " + " | ".join(c[0] for c in columns) + " |", "|" + "|".join("---" for _ in columns) + "|"]
+    return "\n".join(lines + ["| " + " | ".join(cell(k, kind, r) for _, k, kind in columns) + " |" for r in rows])
 
 
 def compared(data, lib, base, **row):
@@ -88,11 +85,11 @@ def compared(data, lib, base, **row):
                 t_ratio=ratio(lib_t, base_t))
 
 
-# --- what each table holds ------------------------------------------------------------
+# --- what each table holds ------------------------------------------------------
 
 
 def main_rows(data):
-    """Lone values against the envelope by hand; small maps and corpora
+    """Lone values against the envelope by hand; messages and corpora
     against Qt's calls."""
     rows = []
     for kind, subjects in (("value", data.subjects("bench_values")), ("corpus", data.corpora)):
@@ -101,14 +98,15 @@ def main_rows(data):
             base, row_kind = ("qt-envelope", "lone") if lone else ("qt", kind)
             for d in CONVERSIONS:
                 name = f"{d}/{subject}/"
-                rows.append(compared(data, name + "tolvane", name + base, case=subject, d=d, kind=row_kind))
+                rows.append(compared(data, name + "tolvane", name + base, case=subject, d=d, kind=row_kind,
+                                     bytes=data.text_bytes(name + "tolvane")))
     return rows
 
 
-MAIN = [Column("case", "case"), Column("", "d"), Column("Tolvane instr.", "lib_c", "count")]
-MAIN += [Column("baseline instr.", "base_c", "count"), Column("instr. ratio", "c_ratio", "ratio")]
-MAIN += [Column("Tolvane time", "lib_t", "ns"), Column("baseline time", "base_t", "ns")]
-MAIN += [Column("time ratio", "t_ratio", "ratio")]
+MAIN = [("case", "case", "text"), ("", "d", "text"), ("text", "bytes", "bytes")]
+MAIN += [("Tolvane instr.", "lib_c", "count"), ("baseline instr.", "base_c", "count")]
+MAIN += [("instr. ratio", "c_ratio", "ratio"), ("Tolvane time", "lib_t", "ns"), ("baseline time", "base_t", "ns")]
+MAIN += [("time ratio", "t_ratio", "ratio")]
 
 
 # The depth-check probes walk a chain too deep to write after the value; the
@@ -131,11 +129,10 @@ def check_rows(data):
     return rows
 
 
-CHECKS = [Column("corpus", "case"), Column("depth check time", "depth_t", "ns")]
-CHECKS += [Column("share", "depth_share_t", "share"), Column("instr.", "depth_c", "count")]
-CHECKS += [Column("share", "depth_share_c", "share"), Column("U+FEFF search time", "search_t", "ns")]
-CHECKS += [Column("share", "search_share_t", "share"), Column("instr.", "search_c", "count")]
-CHECKS += [Column("share", "search_share_c", "share")]
+CHECKS = [("corpus", "case", "text"), ("depth check time", "depth_t", "ns"), ("share", "depth_share_t", "share")]
+CHECKS += [("instr.", "depth_c", "count"), ("share", "depth_share_c", "share")]
+CHECKS += [("U+FEFF search time", "search_t", "ns"), ("share", "search_share_t", "share")]
+CHECKS += [("instr.", "search_c", "count"), ("share", "search_share_c", "share")]
 
 
 def size_rows(data):
@@ -163,19 +160,15 @@ def per_byte_rows(data):
 
 
 def by_direction(kind, what):
-    columns = []
+    columns = [("size", "size", "text")]
     for d in CONVERSIONS:
-        columns += [Column(f"{d} Tolvane{what}", f"{d}_lib", kind), Column(f"{d} Qt{what}", f"{d}_qt", kind)]
-        columns.append(Column("time ratio" if kind == "rate" else "instr. ratio", f"{d}_ratio", "ratio"))
-    return [Column("size", "size")] + columns
+        columns += [(f"{d} Tolvane{what}", f"{d}_lib", kind), (f"{d} Qt{what}", f"{d}_qt", kind)]
+        columns.append(("time ratio" if kind == "rate" else "instr. ratio", f"{d}_ratio", "ratio"))
+    return columns
 
 
-SIZES = by_direction("rate", " MiB/s") + [Column("depth check share", "depth_share", "share")]
+SIZES = by_direction("rate", " MiB/s") + [("depth check share", "depth_share", "share")]
 PER_BYTE = by_direction("per-byte", "")
-
-
-def heap_label(input_name):
-    return f"long strings, {size_label(int(input_name.split(':')[1]))}" if input_name == TEXT_INPUT else input_name
 
 
 def heap_rows(data):
@@ -186,7 +179,8 @@ def heap_rows(data):
             if not lib or not qt:
                 continue
             size = lib["text_bytes"]
-            row = {"input": heap_label(input_name), "name": input_name, "d": d, "text": f"{size / 1048576:.2f} MiB"}
+            label = f"long strings, {size_label(int(input_name.split(':')[1]))}" if input_name == TEXT_INPUT else None
+            row = {"input": label or input_name, "name": input_name, "d": d, "text": f"{size / 1048576:.2f} MiB"}
             for path in ("tolvane", "qt", "nlohmann", "simdjson"):
                 entry = data.heap(d, input_name, path)
                 row[path] = entry["peak_bytes"] / size if entry else None
@@ -207,10 +201,10 @@ def heap_rows(data):
     return rows
 
 
-HEAP = [Column("input", "input"), Column("", "d"), Column("text", "text"), Column("Tolvane peak", "tolvane", "times")]
-HEAP += [Column("Qt peak", "qt", "times"), Column("ratio", "ratio", "ratio"), Column("kept", "kept", "times")]
-HEAP += [Column("nlohmann", "nlohmann", "times"), Column("simdjson", "simdjson", "times")]
-STEPS = [Column("input", "input"), Column("", "d")] + [Column(f"step {n + 1}", f"step{n}") for n in range(3)]
+HEAP = [("input", "input", "text"), ("", "d", "text"), ("text", "text", "text"), ("Tolvane peak", "tolvane", "times")]
+HEAP += [("Qt peak", "qt", "times"), ("ratio", "ratio", "ratio"), ("kept", "kept", "times")]
+HEAP += [("nlohmann", "nlohmann", "times"), ("simdjson", "simdjson", "times")]
+STEPS = [("input", "input", "text"), ("", "d", "text")] + [(f"step {n + 1}", f"step{n}", "text") for n in range(3)]
 
 
 def context_rows(data):
@@ -227,43 +221,49 @@ def context_rows(data):
 
 
 def context_columns(data):
-    columns = [Column("corpus", "case"), Column("", "d"), Column("Qt MiB/s", "qt", "rate")]
+    columns = [("corpus", "case", "text"), ("", "d", "text"), ("Qt MiB/s", "qt", "rate")]
     for lib in data.context_libraries:
-        columns += [Column(f"{lib} MiB/s", lib, "rate"), Column(f"Qt time / {lib}", lib + "_ratio", "ratio")]
+        columns += [(f"{lib} MiB/s", lib, "rate"), (f"Qt time / {lib}", lib + "_ratio", "ratio")]
     return columns
 
 
-# --- goals ------------------------------------------------------------------------
+# --- goals ---------------------------------------------------------------------
 
 
 class Goal(NamedTuple):
-    """Met when the largest figure under key, over the rows of a table that
-    match every item of pick, is at most limit. Time moves with the
-    machine's load, so the goals are in instructions and heap bytes."""
+    """Met when the largest figure under key, over the rows of a table whose
+    items match pick (a value, or a tuple of the values allowed), is at most
+    limit. Time moves with the machine's load, so the goals are in
+    instructions and heap bytes."""
 
     name: str
-    table: Callable
+    table: object
     pick: dict
     key: str
     limit: float
 
 
+def instructions(name, pick, limit):
+    return Goal(name + ": instructions over Qt's", main_rows, pick, "c_ratio", limit)
+
+
 GOALS = [
-    Goal("corpora, parse: instructions over Qt's", main_rows, {"kind": "corpus", "d": "parse"}, "c_ratio", 1.002),
-    Goal(
-        "corpora, serialize: instructions over Qt's", main_rows, {"kind": "corpus", "d": "serialize"}, "c_ratio", 1.01
-    ),
+    instructions("the 3-member settings map, parse", {"case": "map-small", "d": "parse"}, 1.025),
+    instructions("the 3-member settings map, serialize", {"case": "map-small", "d": "serialize"}, 1.015),
+    instructions("the request and the settings tree, parse",
+                 {"case": ("request", "map-settings"), "d": "parse"}, 1.015),
+    instructions("the request and the settings tree, serialize",
+                 {"case": ("request", "map-settings"), "d": "serialize"}, 1.01),
+    instructions("messages of 400 bytes to 10 KB",
+                 {"case": ("response", "nested-30", "records-10", "records-25")}, 1.01),
+    instructions("corpora, parse", {"kind": "corpus", "d": "parse"}, 1.002),
+    instructions("corpora, serialize", {"kind": "corpus", "d": "serialize"}, 1.01),
     Goal("lone values: instructions over the envelope by hand", main_rows, {"kind": "lone"}, "c_ratio", 1.0),
     Goal("parse peak heap on canada.json, × the file", heap_rows, {"name": "canada", "d": "parse"}, "tolvane", 7.5),
     # Allocator rounding moves the peaks by a few bytes; keeping the document
     # while decoding adds a quarter on long strings.
-    Goal(
-        "serialize releases the document before decoding: peak over the Qt path's had it done so",
-        heap_rows,
-        {"d": "serialize"},
-        "early",
-        1.01,
-    ),
+    Goal("serialize releases the document before decoding: peak over the Qt path's had it done so", heap_rows,
+         {"d": "serialize"}, "early", 1.01),
 ]
 
 
@@ -273,12 +273,15 @@ class Verdict(NamedTuple):
     met: bool
 
 
+def picked(row, pick):
+    return all(row.get(k) in (v if isinstance(v, tuple) else (v,)) for k, v in pick.items())
+
+
 def judge(goal, data):
-    rows = [r for r in goal.table(data) if r.get(goal.key) is not None and goal.pick.items() <= r.items()]
-    figures = [(r[goal.key], f"{r['d']} {r.get('case') or r['input']}") for r in rows]
-    if not figures:
+    rows = [r for r in goal.table(data) if r.get(goal.key) is not None and picked(r, goal.pick)]
+    if not rows:
         return Verdict(None, "", True)
-    value, where = max(figures)
+    value, where = max((r[goal.key], f"{r['d']} {r.get('case') or r['input']}") for r in rows)
     return Verdict(value, where, value <= goal.limit)
 
 
@@ -288,224 +291,111 @@ def verdict_text(verdict):
     return f"{verdict.value:.4f} ({verdict.where}), " + ("met" if verdict.met else "**missed**")
 
 
-# --- the page -----------------------------------------------------------------------
+# --- the page -----------------------------------------------------------------
+# benchmarks.md.in holds the page's words; a block between "<!-- if NAME -->"
+# and "<!-- end -->" stays only when NAME has something to show.
+
+TEMPLATE = HERE / "benchmarks.md.in"
+BLOCK = re.compile(r"\n<!-- if (\w+) -->\n(.*?)\n<!-- end -->", re.S)
 
 
 def release(data):
     return f"Qt {data.meta['qt_version']}"
 
 
-def introduction(releases):
-    first = releases[0].meta
-    minutes = max(1, round(max(d.meta["seconds"] for d in releases) / 60))
-    lines = [
-        "# Benchmarks",
-        "",
-        f"Generated by `scripts/bench` on {first['date'][:10]} (about {minutes} minute"
-        f"{'' if minutes == 1 else 's'}, the releases side by side); do not edit by hand. Each case "
-        "runs Tolvane and the bare Qt calls it is built on in the same run, on "
-        f"{', '.join(release(d) for d in releases)}:",
-        "",
-        "- **parse**, Qt path: `QJsonDocument::fromJson(text.toUtf8()).toVariant()` on the same `QString`;",
-        "- **serialize**, Qt path: "
-        "`QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact))`.",
-        "",
-        "Qt's documents cannot hold a lone value, so for lone values the baseline is what a program "
-        "without the library writes by hand: it builds the one-member map before `fromVariant`, or "
-        "looks the member up and converts it after `toVariant`.",
-        "",
-        "Instructions, counted by callgrind around the calls alone (set-up excluded; a call includes "
-        "releasing its result), are the judged figures: they are exact and do not depend on the "
-        "machine's load. Times are CPU time per call, the median of "
-        + (f"{releases[0].data['repetitions']['interleaved']} runs in random order "
-           "(in a row for the synthetic documents of 1 MiB and more)" if releases[0].data["repetitions"]
-           else "a single run")
-        + ", shown as a check on the counts; the releases are measured at the same time, so they move "
-        "with the machine's load by several per cent. Ratios above 1 mean Tolvane is slower. Peak heap "
-        "is the highest number of heap bytes in use during one call (as `malloc_usable_size` reports "
-        "them), over what was in use before it, input included.",
-        "",
-        "Machine: "
-        + "; ".join(
-            [f"{first['cpu']}, {first['logical_cpus']} logical CPUs"]
-            + ([f"{first['memory_bytes'] / 1024**3:.1f} GiB"] if first["memory_bytes"] else [])
-            + [", ".join(f"L{c['level']} {c['type'].lower()} {c['size'] // 1024} KiB" for c in first["caches"])]
-        ).rstrip("; ")
-        + ".",
-    ]
-    if any(d.quick for d in releases):
-        lines += ["", "**Quick run:** every case ran once, at small sizes; the times below are not meaningful."]
-    return lines
+def machine(meta):
+    caches = ", ".join(f"L{c['level']} {c['type'].lower()} {c['size'] // 1024} KiB" for c in meta["caches"])
+    parts = [f"{meta['cpu']}, {meta['logical_cpus']} logical CPUs"]
+    parts += [f"{meta['memory_bytes'] / 1024**3:.1f} GiB"] if meta["memory_bytes"] else []
+    return "; ".join(parts + ([caches] if caches else []))
 
 
-def goals_section(releases):
-    columns = [Column("goal", "goal"), Column("limit", "limit")] + [Column(release(d), release(d)) for d in releases]
-    rows = [{"goal": g.name, "limit": f"≤ {g.limit:g}"} for g in GOALS]
-    for row, goal in zip(rows, GOALS):
-        row.update({release(d): verdict_text(judge(goal, d)) for d in releases})
-    lines = ["## Goals", "", table(columns, rows), ""]
-    lines.append("`./scripts/bench --check` fails when a goal is missed or a case failed.")
+def goals_table(releases):
+    columns = [("goal", "goal", "text"), ("limit", "limit", "text")]
+    columns += [(release(d), release(d), "text") for d in releases]
+    rows = [dict(goal=g.name, limit=f"≤ {g.limit:g}", **{release(d): verdict_text(judge(g, d)) for d in releases})
+            for g in GOALS]
+    return table(columns, rows)
+
+
+def failures(releases):
+    lines = []
     for data in releases:
-        failed = data.failures()
-        if failed:
+        if data.failures():
             lines += ["", f"**Failed cases on {release(data)}**, left out of the tables and the goals:", ""]
-            lines += [f"- `{name}`: {reason}" for name, reason in failed.items()]
-    return lines
+            lines += [f"- `{name}`: {reason}" for name, reason in data.failures().items()]
+    return "".join("\n" + line for line in lines)
 
 
 def release_section(data):
     meta, source = data.meta, data.meta["source"]
     loads = "; ".join(", ".join(f"{x:.2f}" for x in meta["load_average"][w]) for w in ("start", "end"))
-    info = {
-        "System": meta["system"],
-        "Compiler": meta["compiler"],
-        "Packages": ", ".join(f"{p} {v or 'not installed'}" for p, v in meta["packages"].items()),
-        "Load average at start and end": loads,
-        "Library source": f"commit {source['commit']}"
-        + (" with uncommitted changes in src/" if source["uncommitted_changes"] else "")
-        if source["commit"] else "not a git checkout",
-    }
-    return [f"## {release(data)}", ""] + [f"- {key}: {value}" for key, value in info.items()] + [
+    origin = f"commit {source['commit']}" if source["commit"] else "not a git checkout"
+    if source["commit"] and source["uncommitted_changes"]:
+        origin += " with uncommitted changes in src/"
+    packages = ", ".join(f"{p} {v or 'not installed'}" for p, v in meta["packages"].items())
+    return "\n".join([
+        f"## {release(data)}",
         "",
-        "The baseline is the envelope by hand for the lone values, Qt's calls for the maps and the corpora.",
+        f"- System: {meta['system']}",
+        f"- Compiler: {meta['compiler']}",
+        f"- Packages: {packages}",
+        f"- Load average at start and end: {loads}",
+        f"- Library source: {origin}",
+        "",
+        "The baseline is the envelope by hand for the lone values, Qt's calls for the messages and the corpora.",
         "",
         table(MAIN, main_rows(data)),
-    ]
-
-
-def details(data):
-    """The sections that explain the figures, from one release."""
-    lines = [
-        f"## Where the time goes, on {release(data)}",
-        "",
-        "### The two checks on their own",
-        "",
-        "Measured from outside through the public functions. **Depth check:** serializing "
-        "`[value, a list nested 1100 deep]` is refused right after the check has walked all of "
-        "`value` and then the chain, so it costs the walk alone; the chain's part, measured "
-        "with `[[0], the chain]`, is taken away. **U+FEFF search:** text that Qt refuses at its "
-        "first character (`x` before the corpus) costs both paths the UTF-8 conversion, and "
-        "Tolvane the search as well; the difference is the search. Shares are of the Qt path's "
-        "serialize (depth check) or parse (search) of the same corpus.",
-        "",
-        table(CHECKS, check_rows(data)),
-    ]
-    feff = compared(data, "parse/synthetic-feff-1M/tolvane", "parse/synthetic-feff-1M/qt", d="parse")
-    if feff["t_ratio"]:
-        lines += [
-            "",
-            "Worst case of the U+FEFF rewrite: a 1 MiB synthetic document in which every string "
-            "starts with U+FEFF, so Tolvane copies the text once to escape them all (Qt drops them):",
-            "",
-            table(MAIN[1:], [feff]),
-        ]
-    if data.sizes:
-        lines += [
-            "",
-            "### Synthetic documents, 1 KiB to the largest size",
-            "",
-            "An array of records of the kind applications store (names and e-mail addresses, some "
-            "outside ASCII, numbers, flags, nested objects and short lists), generated the same "
-            "way on every run. *Depth check share*: the depth check's time (as above) over the Qt "
-            "path's serialize of the same document.",
-            "",
-            "![Throughput against document size](benchmarks-throughput.png)",
-            "",
-            table(SIZES, size_rows(data)),
-            "",
-            "Instructions per byte of text: the work grows linearly with the size, so where the "
-            "time per MiB rises, the cause is the memory hierarchy (a parsed tree is several times "
-            "larger than its text and outgrows the caches), not extra work.",
-            "",
-            table(PER_BYTE, per_byte_rows(data)),
-        ]
-    lines += [
-        "",
-        "### Peak heap",
-        "",
-        "Peak heap of one call as a multiple of the JSON text's UTF-8 size (the file for the "
-        "corpora), over what was in use before the call. *Kept* is what the result holds "
-        "afterwards. nlohmann/json and simdjson start from the UTF-8 bytes rather than a "
-        "`QString`; simdjson's parser, which holds its document, is part of its result. Below, "
-        "where the Qt path's peak comes from, step by step (in use after each step / highest "
-        "point within it).",
-        "",
-        table(HEAP, heap_rows(data)),
-        "",
-        table(STEPS, heap_rows(data)),
-    ]
-    if data.corpora and data.context_libraries:
-        lines += [
-            "",
-            "### Other JSON libraries, for context",
-            "",
-            "The same corpora read into and written from each library's own values "
-            "(nlohmann/json `json::parse` and `dump`; simdjson's DOM `parser::parse`, reusing "
-            "one parser, and `simdjson::to_string`), from the Debian packages. MiB of JSON text "
-            "per second; the ratio is the Qt path's time over the library's.",
-            "",
-            table(context_columns(data), context_rows(data)),
-        ]
-    return lines
-
-
-def reproducing():
-    return [
-        "## Reproducing",
-        "",
-        "```sh",
-        "./scripts/bench            # every release; --quick runs every case once",
-        "./scripts/bench --here     # this machine's Qt alone, measured but not rendered",
-        "```",
-        "",
-        "Each release's measurements, with the raw results (Google Benchmark JSON, callgrind "
-        "profiles), stay in `build-bench/bench-results/` (this machine) and "
-        "`build-SUITE-bench/bench-results/` (the other Debian releases); `bench/report.py` renders "
-        "this page from those files alone. Single programs: `bench/bench_count` runs one path once "
-        "on one input for callgrind, `bench/bench_heap` measures one call's peak heap; both print "
-        "their usage when run without arguments.",
-    ]
+    ])
 
 
 def render(releases):
-    sections = [introduction(releases), goals_section(releases)]
-    sections += [release_section(d) for d in releases] + [details(releases[0]), reproducing()]
-    return "\n\n".join("\n".join(lines) for lines in sections) + "\n"
+    first = releases[0]
+    minutes = max(1, round(max(d.meta["seconds"] for d in releases) / 60))
+    repetitions = first.data["repetitions"]
+    feff = compared(first, "parse/synthetic-feff-1M/tolvane", "parse/synthetic-feff-1M/qt", d="parse")
+    shown = {
+        "quick": any(d.quick for d in releases),
+        "feff": feff["t_ratio"] is not None,
+        "sizes": bool(first.sizes),
+        "context": bool(first.corpora and first.context_libraries),
+    }
+    page = BLOCK.sub(lambda m: "\n" + m.group(2) if shown[m.group(1)] else "", TEMPLATE.read_text())
+    return page.format(
+        date=first.meta["date"][:10],
+        minutes=f"{minutes} minute{'' if minutes == 1 else 's'}",
+        releases=", ".join(release(d) for d in releases),
+        runs=f"{repetitions['interleaved']} runs in random order (in a row for the synthetic documents of "
+        "1 MiB and more)" if repetitions else "a single run",
+        machine=machine(first.meta),
+        goals=goals_table(releases),
+        failures=failures(releases),
+        release_sections="\n\n".join(release_section(d) for d in releases),
+        first=release(first),
+        checks=table(CHECKS, check_rows(first)),
+        feff=table([c for c in MAIN if c[1] not in ("case", "bytes")], [feff]),
+        sizes=table(SIZES, size_rows(first)),
+        per_byte=table(PER_BYTE, per_byte_rows(first)),
+        heap=table(HEAP, heap_rows(first)),
+        steps=table(STEPS, heap_rows(first)),
+        context=table(context_columns(first), context_rows(first)),
+    )
 
 
 def plot(data, png):
     if not shutil.which("gnuplot"):
         log("gnuplot not found: no plot")
         return
-    rows = []
-    for size, subject in data.sizes:
-        rates = [data.rate(f"{d}/{subject}/{p}") for d in CONVERSIONS for p in ("tolvane", "qt")]
-        rows.append(f"{size} " + " ".join(f"{r / 1048576:.3f}" if r else "NaN" for r in rates))
-    points = "\n".join(rows)
-    script = f"""
-$data << EOD
-{points}
-EOD
-set terminal pngcairo size 960,560 font "DejaVu Sans,10"
-set output "{png}"
-set title "Throughput against document size (synthetic documents, {release(data)})"
-set xlabel "document size"
-set ylabel "MiB of JSON text per second (CPU time)"
-set logscale x 2
-set xtics ("1K" 1024, "4K" 4096, "16K" 16384, "64K" 65536, "256K" 262144, "1M" 1048576, \\
-           "4M" 4194304, "16M" 16777216, "64M" 67108864, "128M" 134217728)
-set yrange [0:*]
-set grid
-set key bottom left box opaque
-plot $data using 1:2 with linespoints lw 2 pt 7 title "parse, Tolvane", \\
-     $data using 1:3 with linespoints lw 2 pt 6 dt 2 title "parse, Qt", \\
-     $data using 1:4 with linespoints lw 2 pt 5 title "serialize, Tolvane", \\
-     $data using 1:5 with linespoints lw 2 pt 4 dt 2 title "serialize, Qt"
-"""
-    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+    with tempfile.NamedTemporaryFile("w", suffix=".dat") as points:
+        for size, subject in data.sizes:
+            rates = [data.rate(f"{d}/{subject}/{p}") for d in CONVERSIONS for p in ("tolvane", "qt")]
+            points.write(f"{size} " + " ".join(f"{r / 1048576:.3f}" if r else "NaN" for r in rates) + "\n")
+        points.flush()
+        settings = f"points='{points.name}'; output='{png}'; release='{release(data)}'"
+        subprocess.run(["gnuplot", "-e", settings, str(HERE / "throughput.gp")], check=True)
 
 
-# --- the source the page was measured on ---------------------------------------------
+# --- the source the page was measured on -------------------------------------------
 
 
 def source_problems(page, repo=ROOT):
@@ -531,6 +421,23 @@ def source_problems(page, repo=ROOT):
     return problems
 
 
+def check(releases):
+    """Logs every verdict and failed case; whether all goals were met and
+    every case measured."""
+    passed = True
+    for data in releases:
+        for goal in GOALS:
+            verdict = judge(goal, data)
+            passed &= verdict.met
+            log(f"{release(data)}: {goal.name} (≤ {goal.limit:g}): {verdict_text(verdict)}")
+        # A failed case is often Tolvane disagreeing with Qt, which no goal
+        # would show: its figures are simply absent.
+        for name, reason in data.failures().items():
+            log(f"{release(data)}: failed {name}: {reason}")
+            passed = False
+    return passed
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("measurements", type=Path, nargs="*", help="measurements.json of each release, first in full")
@@ -554,19 +461,8 @@ def main():
         if releases[0].sizes:
             plot(releases[0], (args.docs / "benchmarks-throughput.png").resolve())
         log(f"wrote {args.docs / 'benchmarks.md'}")
-    if args.check:
-        missed = False
-        for data in releases:
-            for goal in GOALS:
-                verdict = judge(goal, data)
-                missed |= not verdict.met
-                log(f"{release(data)}: {goal.name} (≤ {goal.limit:g}): {verdict_text(verdict)}")
-            # A failed case is often Tolvane disagreeing with Qt, which no goal
-            # would show: its figures are simply absent.
-            for name, reason in data.failures().items():
-                log(f"{release(data)}: failed {name}: {reason}")
-        if missed or any(d.failures() for d in releases):
-            sys.exit(1)
+    if args.check and not check(releases):
+        sys.exit(1)
 
 
 if __name__ == "__main__":

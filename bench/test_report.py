@@ -21,13 +21,13 @@ HERE = Path(__file__).resolve().parent
 SIZES = {"synthetic-1K": 1024, "synthetic-1M": 1 << 20}
 
 
-def fixture(qt="6.4.2", corpus_ratio=1.005, lone_ratio=0.99, early_peak=7000):
-    """Measurements of one lone value, a map, one corpus and two sizes on
-    one Qt release. Every case ran three times, the middle run taking 1000 ns
-    per 1000 bytes; heap figures per 1000 bytes of text."""
+def fixture(qt="6.4.2", corpus_ratio=1.005, lone_ratio=0.99, early_peak=7000, messages=("map-small",)):
+    """Measurements of one lone value, the messages, one corpus and two
+    sizes on one Qt release. Every case ran three times, the middle run
+    taking 1000 ns per 1000 bytes; heap figures per 1000 bytes of text."""
     programs = {
         "bench_values": [f"{d}/bool/{p}" for d in ("parse", "serialize") for p in ("tolvane", "qt", "qt-envelope")]
-        + [f"{d}/map-small/{p}" for d in ("parse", "serialize") for p in ("tolvane", "qt")],
+        + [f"{d}/{m}/{p}" for m in messages for d in ("parse", "serialize") for p in ("tolvane", "qt")],
         "bench_corpora": ["depth-check/list-one/tolvane"]
         + [f"{g}/canada/{p}" for g in ("parse", "serialize", "feff-search") for p in ("tolvane", "qt")]
         + ["depth-check/canada/tolvane"],
@@ -121,6 +121,20 @@ class Judging(unittest.TestCase):
         no_heap["heap"] = {}
         self.assertIsNone(verdicts(no_heap)["parse peak heap on canada.json, × the file"].value)
 
+    def test_each_message_is_judged_by_the_goal_that_names_it(self):
+        data = fixture(messages=("map-small", "request", "records-25"))
+        data["instructions"]["serialize/map-small/tolvane"]["per_call"] = 1.014e6
+        data["instructions"]["parse/request/tolvane"]["per_call"] = 1.02e6
+        data["instructions"]["serialize/records-25/tolvane"]["per_call"] = 1.009e6
+        judged = verdicts(data)
+        self.assertTrue(judged["the 3-member settings map, serialize"].met)
+        self.assertFalse(judged["the request and the settings tree, parse"].met)
+        self.assertTrue(judged["the request and the settings tree, serialize"].met)
+        self.assertEqual(judged["messages of 400 bytes to 10 KB"].where, "serialize records-25")
+        self.assertTrue(judged["messages of 400 bytes to 10 KB"].met)
+        # What another goal's cases show counts for none of these.
+        self.assertEqual(judged["the 3-member settings map, parse"].where, "parse map-small")
+
     def test_check_fails_only_on_a_miss_or_a_failed_case_on_any_release_and_renders_either_way(self):
         # A case that failed has no figures, so every goal it feeds can still
         # be met; only the failure itself can fail the check.
@@ -148,6 +162,26 @@ class Judging(unittest.TestCase):
                 if disagreeing in releases:
                     self.assertIn("Qt 6.11.2: failed parse/canada/tolvane", done.stderr)
                     self.assertIn("- `parse/canada/tolvane`: the library and Qt disagree", page)
+
+
+class Page(unittest.TestCase):
+    def test_sections_without_figures_are_left_out_whole(self):
+        quick = fixture()
+        quick["quick"], quick["repetitions"] = True, None
+        bare = fixture()
+        del bare["programs"]["bench_sizes"], bare["programs"]["bench_context"]
+        bare["instructions"]["parse/map-small/tolvane"]["bytes"] = 45
+        full = report.render([Measurements(fixture())])
+        self.assertIn("### Synthetic documents", full)
+        self.assertIn("### Other JSON libraries", full)
+        self.assertNotIn("Quick run", full)
+        self.assertIn("**Quick run:**", report.render([Measurements(quick)]))
+        page = report.render([Measurements(bare)])
+        self.assertNotIn("### Synthetic documents", page)
+        self.assertNotIn("### Other JSON libraries", page)
+        self.assertNotIn("<!--", page)
+        self.assertNotIn("\n\n\n", page)
+        self.assertIn("| map-small | parse | 45 B |", page)
 
 
 @unittest.skipUnless(shutil.which("git"), "needs git")

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "envelope.h"
 
+#include "typeid.h"
+
 #include <QtCore/qmap.h>
 #include <QtCore/qstring.h>
 
@@ -27,55 +29,34 @@ namespace TolvanePrivate {
 
 const QString *singleValueKey(int typeId)
 {
-    switch (typeId) {
-    case QMetaType::Bool:
+    Q_ASSERT(isLoneType(typeId));
+    if (typeId == QMetaType::Bool)
         return &singleValueBoolKey;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return &singleValueNumberKey;
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
+    if (typeId == QMetaType::QString || typeId == QMetaType::QByteArray)
         return &singleValueStringKey;
-    default:
-        // float, short, long, char and QChar stay unwrapped on purpose: the
-        // format has only ever carried these eight types.
-        return nullptr;
-    }
+    // The lone numbers: int, uint, qlonglong, qulonglong and double.
+    return &singleValueNumberKey;
 }
 
-QVariant wrapSingleValue(const QVariant &value)
+void unwrapSingleValue(QVariant &value)
 {
-    const QString *key = singleValueKey(value.typeId());
-    if (!key)
-        return value;
-    QVariantMap envelope;
-    envelope.insert(*key, value);
-    return QVariant(envelope);
-}
-
-QVariant unwrapSingleValue(const QVariant &value)
-{
-    if (value.typeId() != QMetaType::QVariantMap)
-        return value;
+    if (typeIdOf(value) != QMetaType::QVariantMap)
+        return;
     // The map is read in place: a copy from toMap() would share the parsed
     // tree only to let it go again.
     const auto &map = *static_cast<const QVariantMap *>(value.constData());
     if (map.size() != 1)
-        return value;
+        return;
     // With a single entry, a key is present exactly when it is the entry's
     // name, so comparing that name against each key in turn finds what a
     // lookup of each would. Case and white space count.
     const auto entry = map.constBegin();
     if (entry.key() == singleValueBoolKey)
-        return QVariant(entry.value().toBool());
-    if (entry.key() == singleValueStringKey)
-        return QVariant(entry.value().toString());
-    if (entry.key() == singleValueNumberKey)
-        return QVariant(entry.value().toDouble(nullptr));
-    return value;
+        value = QVariant(entry.value().toBool());
+    else if (entry.key() == singleValueStringKey)
+        value = QVariant(entry.value().toString());
+    else if (entry.key() == singleValueNumberKey)
+        value = QVariant(entry.value().toDouble(nullptr));
 }
 
 } // namespace TolvanePrivate

@@ -4,6 +4,8 @@
 // are read in place or through shared copies.
 #include "nesting.h"
 
+#include "typeid.h"
+
 #include <QtCore/qcborarray.h>
 #include <QtCore/qcbormap.h>
 #include <QtCore/qcborvalue.h>
@@ -40,6 +42,12 @@ bool writerMeasuresStringsInInt()
 #endif
 }
 
+// Whether the strings' sizes need looking at: only a library built against
+// a Qt whose writer may fail on them can meet one. Which Qt runs costs more
+// to ask than the depth check of a small message, so only a string long
+// enough to fail asks it (see writerTakes).
+constexpr bool checkStrings = QT_VERSION < QT_VERSION_CHECK(6, 8, 0);
+
 // The quotation marks and a bracket or a colon and a brace make every text at
 // least this much longer than a string in it.
 constexpr qsizetype longestWrittenString = std::numeric_limits<int>::max() - 4;
@@ -74,6 +82,12 @@ qsizetype nonAsciiWrittenSize(const char16_t *units, qsizetype size, qsizetype a
     return 6; // a lone surrogate, escaped
 }
 
+// Whether Qt's writer takes a string that it writes as this many bytes.
+bool writerTakes(qsizetype bytes)
+{
+    return bytes <= longestWrittenString || !writerMeasuresStringsInInt();
+}
+
 // Hundreds of millions of units: the count stops as soon as it is over.
 Q_NEVER_INLINE bool countedWritable(QStringView text)
 {
@@ -84,7 +98,7 @@ Q_NEVER_INLINE bool countedWritable(QStringView text)
         const char16_t unit = units[at];
         bytes += unit < 0x80 ? asciiWrittenSizes[unit] : nonAsciiWrittenSize(units, size, at);
     }
-    return bytes <= longestWrittenString;
+    return writerTakes(bytes);
 }
 
 // No unit takes more than six bytes; only longer strings are counted. Every
@@ -95,11 +109,17 @@ inline bool writable(QStringView text)
 }
 
 // Qt writes a byte array as the string that its UTF-8 decodes to.
-Q_NEVER_INLINE bool countedWritableUtf8(const QByteArray &utf8)
+bool writableDecoded(const QByteArray &utf8)
 {
     // Rare and huge: decoding it here costs what Qt's own conversion does.
     const QString text = QString::fromUtf8(utf8);
     return writable(QStringView(text));
+}
+
+// Decoded only for a writer that could fail on it.
+Q_NEVER_INLINE bool countedWritableUtf8(const QByteArray &utf8)
+{
+    return !writerMeasuresStringsInInt() || writableDecoded(utf8);
 }
 
 inline bool writableUtf8(const QByteArray &utf8)
@@ -108,8 +128,10 @@ inline bool writableUtf8(const QByteArray &utf8)
 }
 
 // The strings are named rather than left as temporaries in a condition, whose
-// conditional clean-up would add paths that nothing can tell apart.
-bool writable(const QJsonValue &value)
+// conditional clean-up would add paths that nothing can tell apart. Inline,
+// as a library built against a Qt whose writer takes any string never calls
+// them.
+inline bool writable(const QJsonValue &value)
 {
     if (!value.isString())
         return true;
@@ -118,11 +140,11 @@ bool writable(const QJsonValue &value)
 }
 
 // CBOR byte strings become base64url, without padding.
-bool writable(const QCborValue &value)
+inline bool writable(const QCborValue &value)
 {
     if (value.isByteArray()) {
         const qsizetype bytes = value.toByteArray().size();
-        return (bytes * 4 + 2) / 3 <= longestWrittenString;
+        return writerTakes((bytes * 4 + 2) / 3);
     }
     if (!value.isString())
         return true;
@@ -135,8 +157,17 @@ struct Budget
 {
     int levels; // arrays and objects the text may still open
     int detours; // steps down that open none
-    bool strings; // whether string sizes count (see writerMeasuresStringsInInt)
 };
+
+// Whether the strings in value are short enough for the writer; always, for
+// a library built against a Qt whose writer never fails on them.
+template<typename Value> bool stringsFit(const Value &value)
+{
+    if constexpr (checkStrings)
+        return writable(value);
+    else
+        return true;
+}
 
 bool fits(const QJsonValue &value, Budget budget);
 bool fits(const QCborValue &value, Budget budget);
@@ -185,13 +216,13 @@ template<typename Container> bool fitsEach(const Container &container, Budget bu
                 return false;
             if (!fits(it.value(), budget))
                 return false;
-            if (budget.strings && !writable(key))
+            if (!stringsFit(key))
                 return false;
         } else {
             if (!fits(*it, budget))
                 return false;
             if constexpr (std::is_same_v<Container, QJsonObject>) {
-                if (budget.strings) {
+                if constexpr (checkStrings) {
                     const QString key = it.key();
                     if (!writable(QStringView(key)))
                         return false;
@@ -208,7 +239,7 @@ bool fits(const QJsonValue &value, Budget budget)
         return fitsEach(value.toArray(), budget);
     if (value.isObject())
         return fitsEach(value.toObject(), budget);
-    return !budget.strings || writable(value);
+    return stringsFit(value);
 }
 
 bool fits(const QCborValue &value, Budget budget)
@@ -224,7 +255,7 @@ bool fits(const QCborValue &value, Budget budget)
         --budget.detours;
         return fits(value.taggedValue(), budget);
     }
-    return !budget.strings || writable(value);
+    return stringsFit(value);
 }
 
 // The types that QJsonDocument::fromVariant descends into.
@@ -248,23 +279,6 @@ constexpr bool mayNest(int typeId)
     }
 }
 
-// From Qt 6.10 on, QVariant::typeId() reads the id inline. Before, it goes
-// through the out-of-line QVariant::metaType(), which costs 0.2% of
-// serializing canada.json or citm_catalog.json on Qt 6.4; there this
-// reads the same field that Qt's own inline QMetaType::id() reads, compiled
-// into every Qt 6 program, so Qt 6's binary compatibility promise covers it.
-// Every type followed here is built in, so its id is set at compile time and
-// never needs registering.
-int typeIdOf(const QVariant &value)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 10, 0)
-    return value.typeId();
-#else
-    const QtPrivate::QMetaTypeInterface *type = value.data_ptr().typeInterface();
-    return type ? type->typeId.loadRelaxed() : QMetaType::UnknownType;
-#endif
-}
-
 template<typename T> const T &held(const QVariant &value)
 {
     Q_ASSERT(typeIdOf(value) == QMetaType::fromType<T>().id());
@@ -275,9 +289,10 @@ template<typename T> const T &held(const QVariant &value)
 // take detours: every detour lies below the last variant on its path. The
 // variant levels therefore carry no detour budget, which keeps the most
 // common step, a list in a list, as cheap as it can be. Strings are looked at
-// only on a Qt whose writer needs it (`strings`); elsewhere that costs a test
-// of the flag per string.
-bool fits(const QVariant &value, int levelsLeft, bool strings);
+// only by a library built against a Qt whose writer may need it
+// (checkStrings). Variant lists and maps are walked by fitsEachVariant
+// directly; fitsOther takes every other type.
+bool fitsOther(const QVariant &value, int levelsLeft);
 
 inline bool writableString(const QVariant &value, int type)
 {
@@ -298,20 +313,23 @@ static_assert(isScalar(QMetaType::Bool) && isScalar(QMetaType::Double) && isScal
               && !isScalar(QMetaType::QVariantList) && !isScalar(QMetaType::QString)
               && !isScalar(QMetaType::QByteArray) && !isScalar(QMetaType::QStringList));
 
-// A list of scalars only, the leaf of most trees ([x, y], a row of numbers),
-// read without a call.
-inline bool holdsScalarsOnly(const QVariantList &list)
+// A list of scalars and strings only, the leaf of most trees ([x, y], a row
+// of numbers, a record's tags), read without a call. False when it holds
+// anything else, which the full walk then looks at.
+inline bool holdsLeavesOnly(const QVariantList &list)
 {
     for (const QVariant &element : list) {
-        if (!isScalar(typeIdOf(element)))
+        const int type = typeIdOf(element);
+        if (isScalar(type))
+            continue;
+        if (type != QMetaType::QString || !stringsFit(QStringView(held<QString>(element))))
             return false;
     }
     return true;
 }
 
 // Variant lists, maps and hashes.
-template<typename Container>
-bool fitsEachVariant(const Container &container, int levelsLeft, bool strings)
+template<typename Container> bool fitsEachVariant(const Container &container, int levelsLeft)
 {
     if (levelsLeft == 0)
         return false;
@@ -319,45 +337,47 @@ bool fitsEachVariant(const Container &container, int levelsLeft, bool strings)
     for (auto it = container.begin(), end = container.end(); it != end; ++it) {
         const QVariant &element = *it;
         if constexpr (!std::is_same_v<Container, QVariantList>) {
-            if (strings && !writable(QStringView(it.key())))
+            if (!stringsFit(QStringView(it.key())))
                 return false;
         }
-        // Most elements are scalars, and most containers are lists: test for
-        // both first, so that only other containers cost a dispatch. A list
-        // of scalars needs a level and nothing else; any other list is walked
-        // again from its start, which at most doubles the work on it.
+        // Most elements are scalars, then strings, and most containers are
+        // lists and maps: test for those first, so that only other
+        // containers cost a dispatch.
         const int type = typeIdOf(element);
         if (isScalar(type))
             continue;
+        if (type == QMetaType::QString) {
+            if (!stringsFit(QStringView(held<QString>(element))))
+                return false;
+            continue;
+        }
+        // A list of leaves needs a level and nothing else; any other list is
+        // walked again from its start, which at most doubles the work on it.
         if (type == QMetaType::QVariantList) {
             const auto &list = held<QVariantList>(element);
-            if (levelsLeft > 0 && holdsScalarsOnly(list))
+            if (levelsLeft > 0 && holdsLeavesOnly(list))
                 continue;
-            if (!fitsEachVariant(list, levelsLeft, strings))
+            if (!fitsEachVariant(list, levelsLeft))
                 return false;
-        } else if (mayNest(type)) {
-            if (!fits(element, levelsLeft, strings))
+        } else if (type == QMetaType::QVariantMap) {
+            if (!fitsEachVariant(held<QVariantMap>(element), levelsLeft))
                 return false;
-        } else if (strings && !writableString(element, type)) {
+        } else if ((checkStrings || mayNest(type)) && !fitsOther(element, levelsLeft)) {
             return false;
         }
     }
     return true;
 }
 
-bool fits(const QVariant &value, int levelsLeft, bool strings)
+bool fitsOther(const QVariant &value, int levelsLeft)
 {
-    const Budget budget {levelsLeft, maximumDetours, strings};
+    const Budget budget {levelsLeft, maximumDetours};
     const int type = typeIdOf(value);
     switch (type) {
-    case QMetaType::QVariantList:
-        return fitsEachVariant(held<QVariantList>(value), levelsLeft, strings);
-    case QMetaType::QVariantMap:
-        return fitsEachVariant(held<QVariantMap>(value), levelsLeft, strings);
     case QMetaType::QVariantHash:
-        return fitsEachVariant(held<QVariantHash>(value), levelsLeft, strings);
+        return fitsEachVariant(held<QVariantHash>(value), levelsLeft);
     case QMetaType::QStringList:
-        if (strings) {
+        if constexpr (checkStrings) {
             for (const QString &element : held<QStringList>(value)) {
                 if (!writable(QStringView(element)))
                     return false;
@@ -384,7 +404,12 @@ bool fits(const QVariant &value, int levelsLeft, bool strings)
     case QMetaType::QCborMap:
         return fitsEach(held<QCborMap>(value), budget);
     default:
-        return !strings || writableString(value, type);
+        // Nothing else that Qt descends into; strings and byte arrays, and
+        // whatever Qt writes as a string, are checked as such.
+        if constexpr (checkStrings)
+            return writableString(value, type);
+        else
+            return true;
     }
 }
 
@@ -396,12 +421,18 @@ bool singleStringFitsWriter(const QVariant &value)
                                                                   : held<QByteArray>(value).size();
     if (units <= longestWrittenString / 6)
         return true;
-    return !writerMeasuresStringsInInt() || writableString(value, typeIdOf(value));
+    return writableString(value, typeIdOf(value));
 }
 
 bool fitsWriter(const QVariant &value)
 {
-    return fits(value, maximumNesting, writerMeasuresStringsInInt());
+    // Most values written are maps and lists: they go straight to their walk.
+    const int type = typeIdOf(value);
+    if (type == QMetaType::QVariantMap)
+        return fitsEachVariant(held<QVariantMap>(value), maximumNesting);
+    if (type == QMetaType::QVariantList)
+        return fitsEachVariant(held<QVariantList>(value), maximumNesting);
+    return fitsOther(value, maximumNesting);
 }
 
 } // namespace TolvanePrivate

@@ -22,7 +22,7 @@ inline constexpr int maximumDetours = 1024;
 // at most maximumNesting arrays and objects, and Qt takes at most
 // maximumDetours other steps down on the way; and, on a Qt whose writer
 // fails on them, whether it holds no string written as more than 2^31 - 5
-// bytes.
+// bytes. Which Qt runs is asked only once a string is that long.
 bool fitsWriter(const QVariant &value);
 
 // fitsWriter() for a lone QString or QByteArray, which asks which Qt is

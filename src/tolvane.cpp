@@ -5,6 +5,7 @@
 #include "feffescape.h"
 #include "nesting.h"
 #include "parserlength.h"
+#include "typeid.h"
 
 #include <QtCore/qbytearray.h>
 #include <QtCore/qjsondocument.h>
@@ -46,6 +47,30 @@ bool readsBack(const QVariant &value, int type)
     }
 }
 
+// QVariant::isNull() is a call that asks for the type twice. A variant of a
+// type that holds no pointer is null exactly when it was made without a value
+// (or is invalid), which its flag says; the others ask Qt.
+bool isNullVariant(const QVariant &value, int type)
+{
+    switch (type) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QVariantList:
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash:
+    case QMetaType::QStringList:
+        return value.data_ptr().is_null;
+    default:
+        return value.isNull();
+    }
+}
+
 // Written is only what the parser can read back, with each U+FEFF after a
 // quotation mark escaped; a text that holds no string cannot hold one.
 bool decode(QByteArray &utf8, bool holdsStrings, QString &json)
@@ -67,7 +92,10 @@ bool decode(QByteArray &utf8, bool holdsStrings, QString &json)
 // the document is converted.
 QJsonDocument documentOf(const QString &json)
 {
-    const QByteArray utf8 = escapeFeffAfterQuotes(json.toUtf8());
+    QByteArray utf8 = json.toUtf8();
+    // Most texts hold no U+FEFF, and then pay for the search alone.
+    if (findFeffAfterQuote(utf8, 0) >= 0)
+        utf8 = escapeFeffAfterQuotes(std::move(utf8));
     // The bytes are counted exactly once they exist: U+FEFF after a quotation
     // mark grows from three bytes to six.
     if (!parserReadsWhole(utf8.size()))
@@ -75,43 +103,55 @@ QJsonDocument documentOf(const QString &json)
     return QJsonDocument::fromJson(utf8, nullptr);
 }
 
+// Below this many bytes of text, serialize keeps the document until the text
+// is decoded, as Qt's own expression does: released first, its many small
+// blocks make the allocator sort them before it can hand out the string's,
+// which costs a small message more than the conversion itself adds. Above
+// it, the memory saved counts and the sorting does not.
+constexpr qsizetype releaseEarlyFrom = qsizetype(64) << 10;
+
 } // namespace
 
 bool Tolvane::serialize(const QVariant &value, QString &json)
 {
-    // An invalid variant is null too in Qt 6; both are asked, in this order.
-    if (value.isNull() || !value.isValid())
+    const int type = typeIdOf(value);
+    // An invalid variant is null too in Qt 6.
+    if (isNullVariant(value, type))
         return false;
     // A lone value makes a one-member document, so no level can be too deep
     // and Qt always makes a document of it; of the checks, only those that
     // can fail run.
-    const int type = value.typeId();
-    const bool lone = singleValueKey(type) != nullptr;
-    const bool loneString = type == QMetaType::QString || type == QMetaType::QByteArray;
-    if (lone ? !readsBack(value, type) || (loneString && !singleStringFitsWriter(value))
-             : !fitsWriter(value))
-        return false;
-
-    QByteArray utf8;
-    {
-        // The wrapped value lives until the text is written: released before,
-        // its memory is where Qt's output buffer lands, which then cannot grow
-        // in place. Both go before the text is decoded, so that at most two of
-        // the three forms are alive at once.
-        const QVariant wrapped = wrapSingleValue(value);
-        const QJsonDocument document = QJsonDocument::fromVariant(wrapped);
-        // In Qt 6 a document is empty exactly when it is null.
-        if (!lone && (document.isNull() || document.isEmpty()))
+    if (!isLoneType(type)) {
+        if (!fitsWriter(value))
             return false;
-        utf8 = document.toJson(QJsonDocument::Compact);
+        QJsonDocument document = QJsonDocument::fromVariant(value);
+        // In Qt 6 a document is empty exactly when it is null.
+        if (document.isNull())
+            return false;
+        QByteArray utf8 = document.toJson(QJsonDocument::Compact);
+        if (utf8.size() >= releaseEarlyFrom)
+            document = QJsonDocument();
+        return decode(utf8, true, json);
     }
-    return decode(utf8, !lone || loneString, json);
+    const QString *key = singleValueKey(type);
+    const bool loneString = type == QMetaType::QString || type == QMetaType::QByteArray;
+    if (!readsBack(value, type) || (loneString && !singleStringFitsWriter(value)))
+        return false;
+    // The envelope lives until the text is written: released before, its
+    // memory is where Qt's output buffer lands, which then cannot grow in
+    // place.
+    QVariantMap envelope;
+    envelope.insert(*key, value);
+    QJsonDocument document = QJsonDocument::fromVariant(QVariant(envelope));
+    QByteArray utf8 = document.toJson(QJsonDocument::Compact);
+    if (utf8.size() >= releaseEarlyFrom)
+        document = QJsonDocument();
+    return decode(utf8, loneString, json);
 }
 
 bool Tolvane::parse(const QString &json, QVariant &value)
 {
-    if (json.isNull())
-        return false;
+    // A null string is empty too.
     if (json.isEmpty())
         return false;
 
@@ -122,8 +162,11 @@ bool Tolvane::parse(const QString &json, QVariant &value)
 
     const QJsonDocument document = documentOf(json);
     // In Qt 6 a document is empty exactly when it is null.
-    if (document.isNull() || document.isEmpty())
+    if (document.isNull())
         return false;
-    value = unwrapSingleValue(document.toVariant());
+    QVariant parsed = document.toVariant();
+    unwrapSingleValue(parsed);
+    // The caller's old value goes with parsed, the one destruction either way.
+    value.swap(parsed);
     return true;
 }

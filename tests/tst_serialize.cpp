@@ -74,6 +74,20 @@ void tst_Serialize::exactText_data()
             << QVariant(QByteArray("\xff")) << envelope(stringKey, QStringLiteral("\"\uFFFD\""));
     QTest::newRow("bytearray null") << QVariant(QByteArray()) << envelope(stringKey, "null");
 
+    // Texts on either side of 64 KiB, where the document is released before
+    // the text is decoded rather than after; the first character of each
+    // string is U+FEFF, which is escaped on the way.
+    const QString justUnder = QChar(0xFEFF) + QString(65536 - 128, QLatin1Char('s'));
+    const QString wellOver = QChar(0xFEFF) + QString::fromUtf8("\xc3\xa9").repeated(40000);
+    for (const auto &[tag, text] :
+         {std::pair {"under 64 KiB", justUnder}, {"over 64 KiB", wellOver}}) {
+        const QString written = QStringLiteral("\"\\ufeff") + text.mid(1) + QLatin1Char('"');
+        QTest::newRow(qPrintable(QStringLiteral("lone string %1").arg(QLatin1String(tag))))
+                << QVariant(text) << envelope(stringKey, written);
+        QTest::newRow(qPrintable(QStringLiteral("string in a list %1").arg(QLatin1String(tag))))
+                << QVariant(QVariantList {text}) << QLatin1Char('[') + written + QLatin1Char(']');
+    }
+
     // Containers are never wrapped, and neither are their elements.
     QTest::newRow("map") << QVariant(QVariantMap {{"b", QVariantList {true, QVariant()}}, {"a", 1}})
                          << QStringLiteral("{\"a\":1,\"b\":[true,null]}");
@@ -133,6 +147,29 @@ void tst_Serialize::refused_data()
     QTest::addColumn<QVariant>("value");
 
     QTest::newRow("default-constructed") << QVariant();
+    // Made with a type but no value, which Qt calls null: each type that the
+    // library tells null without asking Qt, and two that it asks about.
+    const auto madeWithoutValue = [](QMetaType type) { return QVariant(type); };
+    QTest::newRow("bool without value") << madeWithoutValue(QMetaType::fromType<bool>());
+    QTest::newRow("int without value") << madeWithoutValue(QMetaType::fromType<int>());
+    QTest::newRow("uint without value") << madeWithoutValue(QMetaType::fromType<uint>());
+    QTest::newRow("qlonglong without value") << madeWithoutValue(QMetaType::fromType<qlonglong>());
+    QTest::newRow("qulonglong without value")
+            << madeWithoutValue(QMetaType::fromType<qulonglong>());
+    QTest::newRow("double without value") << madeWithoutValue(QMetaType::fromType<double>());
+    QTest::newRow("QString without value") << madeWithoutValue(QMetaType::fromType<QString>());
+    QTest::newRow("QByteArray without value")
+            << madeWithoutValue(QMetaType::fromType<QByteArray>());
+    QTest::newRow("QVariantList without value")
+            << madeWithoutValue(QMetaType::fromType<QVariantList>());
+    QTest::newRow("QVariantMap without value")
+            << madeWithoutValue(QMetaType::fromType<QVariantMap>());
+    QTest::newRow("QVariantHash without value")
+            << madeWithoutValue(QMetaType::fromType<QVariantHash>());
+    QTest::newRow("QStringList without value")
+            << madeWithoutValue(QMetaType::fromType<QStringList>());
+    QTest::newRow("float without value") << madeWithoutValue(QMetaType::fromType<float>());
+    QTest::newRow("null void pointer") << QVariant::fromValue(static_cast<void *>(nullptr));
     // Types that select no key and of which Qt makes no document.
     QTest::newRow("short") << QVariant::fromValue(short(1));
     QTest::newRow("ushort") << QVariant::fromValue(ushort(1));
