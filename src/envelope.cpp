@@ -23,40 +23,51 @@ const QString singleValueNumberKey( // clazy:exclude=non-pod-global-static
         "359F4C55-4C34-44E7-90A3-BA6F3E046B4A_SingleValue_Number");
 // NOLINTEND(cert-err58-cpp)
 
+// The reserved key under which a lone value of this type travels.
+const QString &singleValueKey(int typeId)
+{
+    if (typeId == QMetaType::Bool)
+        return singleValueBoolKey;
+    if (typeId == QMetaType::QString || typeId == QMetaType::QByteArray)
+        return singleValueStringKey;
+    // The lone numbers: int, uint, qlonglong, qulonglong and double.
+    return singleValueNumberKey;
+}
+
 } // namespace
 
 namespace TolvanePrivate {
 
-const QString *singleValueKey(int typeId)
+QVariant wrapSingleValue(const QVariant &value)
 {
-    Q_ASSERT(isLoneType(typeId));
-    if (typeId == QMetaType::Bool)
-        return &singleValueBoolKey;
-    if (typeId == QMetaType::QString || typeId == QMetaType::QByteArray)
-        return &singleValueStringKey;
-    // The lone numbers: int, uint, qlonglong, qulonglong and double.
-    return &singleValueNumberKey;
+    const int type = typeIdOf(value);
+    if (!isLoneType(type))
+        return value;
+    QVariantMap envelope;
+    envelope.insert(singleValueKey(type), value);
+    return QVariant(envelope);
 }
 
-void unwrapSingleValue(QVariant &value)
+QVariant unwrapSingleValue(const QVariant &value)
 {
     if (typeIdOf(value) != QMetaType::QVariantMap)
-        return;
+        return value;
     // The map is read in place: a copy from toMap() would share the parsed
     // tree only to let it go again.
     const auto &map = *static_cast<const QVariantMap *>(value.constData());
     if (map.size() != 1)
-        return;
+        return value;
     // With a single entry, a key is present exactly when it is the entry's
     // name, so comparing that name against each key in turn finds what a
     // lookup of each would. Case and white space count.
     const auto entry = map.constBegin();
     if (entry.key() == singleValueBoolKey)
-        value = QVariant(entry.value().toBool());
-    else if (entry.key() == singleValueStringKey)
-        value = QVariant(entry.value().toString());
-    else if (entry.key() == singleValueNumberKey)
-        value = QVariant(entry.value().toDouble(nullptr));
+        return QVariant(entry.value().toBool());
+    if (entry.key() == singleValueStringKey)
+        return QVariant(entry.value().toString());
+    if (entry.key() == singleValueNumberKey)
+        return QVariant(entry.value().toDouble(nullptr));
+    return value;
 }
 
 } // namespace TolvanePrivate

@@ -27,12 +27,14 @@ inline bool isLoneType(int typeId)
     }
 }
 
-// The reserved key under which a lone value of this type travels.
-const QString *singleValueKey(int typeId);
+// A lone bool, number or string becomes a one-entry map under its reserved key;
+// anything else comes back as a copy.
+QVariant wrapSingleValue(const QVariant &value);
 
 // A map with exactly one entry under a reserved key becomes the lone value,
-// converted to the type that the key names; anything else stays as it is.
-void unwrapSingleValue(QVariant &value);
+// converted to the type that the key names; anything else comes back as a
+// copy.
+QVariant unwrapSingleValue(const QVariant &value);
 
 } // namespace TolvanePrivate
 

@@ -121,32 +121,24 @@ bool Tolvane::serialize(const QVariant &value, QString &json)
     // A lone value makes a one-member document, so no level can be too deep
     // and Qt always makes a document of it; of the checks, only those that
     // can fail run.
-    if (!isLoneType(type)) {
-        if (!fitsWriter(value))
-            return false;
-        QJsonDocument document = QJsonDocument::fromVariant(value);
-        // In Qt 6 a document is empty exactly when it is null.
-        if (document.isNull())
-            return false;
-        QByteArray utf8 = document.toJson(QJsonDocument::Compact);
-        if (utf8.size() >= releaseEarlyFrom)
-            document = QJsonDocument();
-        return decode(utf8, true, json);
-    }
-    const QString *key = singleValueKey(type);
+    const bool lone = isLoneType(type);
     const bool loneString = type == QMetaType::QString || type == QMetaType::QByteArray;
-    if (!readsBack(value, type) || (loneString && !singleStringFitsWriter(value)))
+    if (lone ? !readsBack(value, type) || (loneString && !singleStringFitsWriter(value))
+             : !fitsWriter(value))
         return false;
-    // The envelope lives until the text is written: released before, its
+
+    // The wrapped value lives until the text is written: released before, its
     // memory is where Qt's output buffer lands, which then cannot grow in
-    // place.
-    QVariantMap envelope;
-    envelope.insert(*key, value);
-    QJsonDocument document = QJsonDocument::fromVariant(QVariant(envelope));
+    // place. Anything but a lone value is the caller's, shared.
+    const QVariant wrapped = wrapSingleValue(value);
+    QJsonDocument document = QJsonDocument::fromVariant(wrapped);
+    // In Qt 6 a document is empty exactly when it is null.
+    if (!lone && document.isNull())
+        return false;
     QByteArray utf8 = document.toJson(QJsonDocument::Compact);
     if (utf8.size() >= releaseEarlyFrom)
         document = QJsonDocument();
-    return decode(utf8, loneString, json);
+    return decode(utf8, !lone || loneString, json);
 }
 
 bool Tolvane::parse(const QString &json, QVariant &value)
@@ -164,9 +156,6 @@ bool Tolvane::parse(const QString &json, QVariant &value)
     // In Qt 6 a document is empty exactly when it is null.
     if (document.isNull())
         return false;
-    QVariant parsed = document.toVariant();
-    unwrapSingleValue(parsed);
-    // The caller's old value goes with parsed, the one destruction either way.
-    value.swap(parsed);
+    value = unwrapSingleValue(document.toVariant());
     return true;
 }
