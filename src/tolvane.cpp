@@ -52,23 +52,10 @@ bool readsBack(const QVariant &value, int type)
 // (or is invalid), which its flag says; the others ask Qt.
 bool isNullVariant(const QVariant &value, int type)
 {
-    switch (type) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
-    case QMetaType::QVariantList:
-    case QMetaType::QVariantMap:
-    case QMetaType::QVariantHash:
-    case QMetaType::QStringList:
-        return value.data_ptr().is_null;
-    default:
-        return value.isNull();
-    }
+    const bool holdsNoPointer = isLoneType(type) || type == QMetaType::QVariantList
+            || type == QMetaType::QVariantMap || type == QMetaType::QVariantHash
+            || type == QMetaType::QStringList;
+    return holdsNoPointer ? value.data_ptr().is_null : value.isNull();
 }
 
 // Written is only what the parser can read back, with each U+FEFF after a
