@@ -47,29 +47,39 @@ bool readsBack(const QVariant &value, int type)
     }
 }
 
-// QVariant::isNull() is a call that asks for the type twice. A variant of a
-// type that holds no pointer is null exactly when it was made without a value
-// (or is invalid), which its flag says; the others ask Qt.
-bool isNullVariant(const QVariant &value, int type)
+// The types that QJsonDocument::fromVariant makes a document of; of any other
+// it makes a null one, as Qt documents.
+bool makesDocument(int type)
 {
-    const bool holdsNoPointer = isLoneType(type) || type == QMetaType::QVariantList
-            || type == QMetaType::QVariantMap || type == QMetaType::QVariantHash
-            || type == QMetaType::QStringList;
-    return holdsNoPointer ? value.data_ptr().is_null : value.isNull();
+    return type == QMetaType::QVariantMap || type == QMetaType::QVariantList
+            || type == QMetaType::QVariantHash || type == QMetaType::QStringList;
+}
+
+// Every character outside ASCII takes more bytes in UTF-8 than units in
+// UTF-16, so a text of as many bytes as units holds no U+FEFF. Most texts
+// are ASCII and pay nothing for the search; the others pay for it.
+bool mayHoldFeff(const QByteArray &utf8, const QString &text)
+{
+    return utf8.size() != text.size();
 }
 
 // Written is only what the parser can read back, with each U+FEFF after a
-// quotation mark escaped; a text that holds no string cannot hold one.
-bool decode(QByteArray &utf8, bool holdsStrings, QString &json)
+// quotation mark escaped. Whether there is one to escape shows once the text
+// is decoded; a text that holds one is decoded again, escaped.
+bool decode(QByteArray &utf8, QString &json)
 {
-    // Most texts hold none, and then pay for the search alone.
-    if (holdsStrings && findFeffAfterQuote(utf8, 0) >= 0)
-        utf8 = escapeFeffAfterQuotes(std::move(utf8));
     // Qt's writer has no such limit; a text the parser would refuse or misread
     // could not be read back.
     if (!parserReadsWhole(utf8.size()))
         return false;
     QString text = QString::fromUtf8(utf8);
+    if (mayHoldFeff(utf8, text) && findFeffAfterQuote(utf8, 0) >= 0) {
+        text = QString();
+        utf8 = escapeFeffAfterQuotes(std::move(utf8));
+        if (!parserReadsWhole(utf8.size()))
+            return false;
+        text = QString::fromUtf8(utf8);
+    }
     json = std::move(text);
     return true;
 }
@@ -80,8 +90,7 @@ bool decode(QByteArray &utf8, bool holdsStrings, QString &json)
 QJsonDocument documentOf(const QString &json)
 {
     QByteArray utf8 = json.toUtf8();
-    // Most texts hold no U+FEFF, and then pay for the search alone.
-    if (findFeffAfterQuote(utf8, 0) >= 0)
+    if (mayHoldFeff(utf8, json) && findFeffAfterQuote(utf8, 0) >= 0)
         utf8 = escapeFeffAfterQuotes(std::move(utf8));
     // The bytes are counted exactly once they exist: U+FEFF after a quotation
     // mark grows from three bytes to six.
@@ -102,13 +111,19 @@ constexpr qsizetype releaseEarlyFrom = qsizetype(64) << 10;
 bool Tolvane::serialize(const QVariant &value, QString &json)
 {
     const int type = typeIdOf(value);
-    // An invalid variant is null too in Qt 6.
-    if (isNullVariant(value, type))
-        return false;
-    // A lone value makes a one-member document, so no level can be too deep
-    // and Qt always makes a document of it; of the checks, only those that
-    // can fail run.
+    // A lone value is wrapped in a map, so Qt makes a document of it. Refused
+    // here, a value of which Qt makes none (an invalid variant among them)
+    // costs neither the checks nor a conversion.
     const bool lone = isLoneType(type);
+    if (!lone && !makesDocument(type))
+        return false;
+    // QVariant::isNull() is a call that asks for the type twice. None of
+    // these types holds a pointer, so a variant of one is null exactly when
+    // it was made without a value, which its flag says.
+    if (value.data_ptr().is_null)
+        return false;
+    // A lone value makes a one-member document, so no level can be too deep;
+    // of the checks, only those that can fail run.
     const bool loneString = type == QMetaType::QString || type == QMetaType::QByteArray;
     if (lone ? !readsBack(value, type) || (loneString && !singleStringFitsWriter(value))
              : !fitsWriter(value))
@@ -119,13 +134,10 @@ bool Tolvane::serialize(const QVariant &value, QString &json)
     // place. Anything but a lone value is the caller's, shared.
     const QVariant wrapped = wrapSingleValue(value);
     QJsonDocument document = QJsonDocument::fromVariant(wrapped);
-    // In Qt 6 a document is empty exactly when it is null.
-    if (!lone && document.isNull())
-        return false;
     QByteArray utf8 = document.toJson(QJsonDocument::Compact);
     if (utf8.size() >= releaseEarlyFrom)
         document = QJsonDocument();
-    return decode(utf8, !lone || loneString, json);
+    return decode(utf8, json);
 }
 
 bool Tolvane::parse(const QString &json, QVariant &value)
