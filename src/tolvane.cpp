@@ -65,7 +65,7 @@ bool mayHoldFeff(const QByteArray &utf8, const QString &text)
 
 // Written is only what the parser can read back, with each U+FEFF after a
 // quotation mark escaped. Whether there is one to escape shows once the text
-// is decoded; a text that holds one is decoded again, escaped.
+// is decoded; a text that holds one is escaped and decoded again.
 bool decode(QByteArray &utf8, QString &json)
 {
     // Qt's writer has no such limit; a text the parser would refuse or misread
@@ -76,6 +76,7 @@ bool decode(QByteArray &utf8, QString &json)
     if (mayHoldFeff(utf8, text) && findFeffAfterQuote(utf8, 0) >= 0) {
         text = QString();
         utf8 = escapeFeffAfterQuotes(std::move(utf8));
+        // Each escape is three bytes longer than the character.
         if (!parserReadsWhole(utf8.size()))
             return false;
         text = QString::fromUtf8(utf8);

@@ -154,11 +154,23 @@ void tst_LongText::serializeJustPastTheLimit()
         QVERIFY(Tolvane::parse(json, back));
         QCOMPARE(back.toList().size(), list.size());
     }
-    const QVariantList list = listWrittenAs(intLimit + 1);
+    {
+        const QVariantList list = listWrittenAs(intLimit + 1);
+        QString json = untouchedText;
+        QCOMPARE(Tolvane::serialize(list, json), !parserMeasuresInInt());
+        if (parserMeasuresInInt())
+            QCOMPARE(json, untouchedText);
+    }
+    // Written at the limit, a text that opens a string with U+FEFF grows past
+    // it when the character is escaped.
+    QVariantList list = listWrittenAs(intLimit - 2);
+    list.last() = QString(QChar(0xFEFF) + list.last().toString().mid(1));
     QString json = untouchedText;
     QCOMPARE(Tolvane::serialize(list, json), !parserMeasuresInInt());
     if (parserMeasuresInInt())
         QCOMPARE(json, untouchedText);
+    else
+        QVERIFY(json.contains(QStringLiteral(",\"\\ufeffa")));
 }
 
 void tst_LongText::serializeStringTooLongForWriter_data()
