@@ -186,7 +186,8 @@ void tst_LongText::serializeStringTooLongForWriter_data()
     QTest::newRow("member name") << QVariant(QVariantMap {{crashing, 1}});
     QTest::newRow("hash member name") << QVariant(QVariantHash {{crashing, 1}});
     QTest::newRow("string list") << QVariant(QStringList {crashing});
-    QTest::newRow("QJsonValue string") << QVariant::fromValue(QJsonArray {crashing});
+    QTest::newRow("QJsonValue string")
+            << QVariant(QVariantList {QVariant::fromValue(QJsonArray {crashing})});
     QTest::newRow("QJsonObject member name")
             << QVariant(QVariantList {QVariant::fromValue(QJsonObject {{crashing, 1}})});
     QTest::newRow("QCborMap key") << QVariant(
